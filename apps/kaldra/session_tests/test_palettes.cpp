@@ -53,6 +53,7 @@
 #include "PropertySheetWidget.h"
 #include "ProgramSession.h"
 #include "QORFileReference.h"
+#include "QORFrameWin.h"
 #include "QORMessage.h"
 #include "QORScene.h"
 #include "RegistrationEditor.h"

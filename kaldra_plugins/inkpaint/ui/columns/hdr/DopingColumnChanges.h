@@ -58,7 +58,9 @@ private:
 class ReplaceLevelChange : public Change {
 public:
     // The column's level node takes the folder (taken) and the asset (the
-    // scene's) on the first application, with `fresh` (taken) in place of `old`.
+    // scene's) on the first application, with `fresh` (taken, bound to the
+    // new level then) in place of `old`. When the new keys name only drawings
+    // that old keys name too, the new column takes the old timing.
     ReplaceLevelChange(QORFileReference* folder, BaseSceneAsset* asset, DopingSubColumn* old, DopingSubColumn* fresh);
     // The track and level state not in use go with the record.
     ~ReplaceLevelChange() override;

@@ -10,6 +10,7 @@
 #include "CNodeAddTone.h"
 #include "ControlResizer.h"
 #include "PageMinimumSize.h"
+#include "PageRadios.h"
 #include "SubColumn.h"
 #include "SubColumnView.h"
 
@@ -37,16 +38,6 @@ QButtonGroup* pair(QWidget* page, QLayout* layout, int group_id, const char* tit
     }
     layout->addWidget(box);
     return buttons;
-}
-
-void check(QButtonGroup* buttons, int index) {
-    if (QAbstractButton* b = index >= 0 ? buttons->button(index) : nullptr) {
-        b->setChecked(true);
-        return;
-    }
-    buttons->setExclusive(false);
-    for (QAbstractButton* each : buttons->buttons()) each->setChecked(false);
-    buttons->setExclusive(true);
 }
 
 // The common flag over the nodes: -2 for none, -1 when they differ.
@@ -107,9 +98,9 @@ void MFCAddToneNodeInspector::update_data(bool save) {
         return;
     }
     filling_ = true;
-    check(matte_, matte_choice);
-    check(source_, source_choice);
-    check(enabled_, enabled_choice);
+    check_radio(matte_, matte_choice);
+    check_radio(source_, source_choice);
+    check_radio(enabled_, enabled_choice);
     filling_ = false;
 }
 

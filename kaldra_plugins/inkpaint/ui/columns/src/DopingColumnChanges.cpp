@@ -42,6 +42,33 @@ void drop_state(const CNodeInkPaint::LevelState& state) {
     holder.set_level_state(state);
 }
 
+std::vector<QORString> key_names(const DopingSubColumn& column) {
+    std::vector<QORString> out;
+    for (KeyCell* k : column.list_key_cells())
+        if (DopingCellData* d = static_cast<DopingKeyCell*>(k)->doping_data()) out.push_back(d->drawing_name());
+    return out;
+}
+
+// The new column's keys give way to the old timing when they name no drawing
+// that the old keys do not name as well.
+void keep_old_timing(const DopingSubColumn& old, DopingSubColumn& fresh) {
+    const std::vector<QORString> old_names = key_names(old);
+    for (const QORString& n : key_names(fresh)) {
+        bool found = false;
+        for (const QORString& o : old_names) found = found || o == n;
+        if (!found) return;
+    }
+    for (KeyCell* k : fresh.list_key_cells()) delete fresh.remove_key_cell(k);
+    for (KeyCell* k : old.list_key_cells()) {
+        DopingCellData* from = static_cast<DopingKeyCell*>(k)->doping_data();
+        auto* key = static_cast<DopingKeyCell*>(fresh.make_key_at(k->frame()));
+        DopingCellData* to = key != nullptr ? key->doping_data() : nullptr;
+        if (from == nullptr || to == nullptr) continue;
+        to->set_drawing_name(from->drawing_name());
+        to->register_drawing();
+    }
+}
+
 }  // namespace
 
 // ---- ColumnSettingChange ------------------------------------------------------
@@ -172,8 +199,10 @@ void ReplaceLevelChange::apply() {
         if (asset_ != nullptr) new_column_->set_asset_index(asset_->id());
         node_->set_level(folder_ != nullptr ? new QORFileReference(*folder_) : nullptr);
         new_state_ = std::make_unique<CNodeInkPaint::LevelState>(node_->level_state());
-        // Bound to the new level while it sits in the column.
+        // Bound to the new level while it sits in the column; its keys find
+        // their drawings there too.
         new_column_->set_parent(column_);
+        keep_old_timing(*old_column_, *new_column_);
         new_column_->set_parent(nullptr);
     } else {
         node_->set_level_state(*new_state_);

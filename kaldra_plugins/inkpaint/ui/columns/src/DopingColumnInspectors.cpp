@@ -34,6 +34,7 @@
 #include "LevelDialogHooks.h"
 #include "MeasureUnits.h"
 #include "PageMinimumSize.h"
+#include "PageRadios.h"
 #include "QORAssetManager.h"
 #include "QORFileReference.h"
 #include "QORMessage.h"
@@ -143,18 +144,6 @@ void add_references(QWidget* page, std::initializer_list<int> ids) {
         reference->setEnabled(false);
         reference->hide();
     }
-}
-
-// Every radio of the group checked as index says; -1 or below checks none.
-void check_radio(QButtonGroup* buttons, int index) {
-    QAbstractButton* b = index >= 0 ? buttons->button(index) : nullptr;
-    if (b != nullptr) {
-        b->setChecked(true);
-        return;
-    }
-    buttons->setExclusive(false);
-    for (QAbstractButton* each : buttons->buttons()) each->setChecked(false);
-    buttons->setExclusive(true);
 }
 
 }  // namespace
@@ -542,33 +531,6 @@ private:
     LevelDialogHooks* hooks_;
 };
 
-std::vector<QORString> key_names(const DopingSubColumn& column) {
-    std::vector<QORString> out;
-    for (KeyCell* k : column.list_key_cells())
-        if (DopingCellData* d = static_cast<DopingKeyCell*>(k)->doping_data()) out.push_back(d->drawing_name());
-    return out;
-}
-
-// The new column's keys give way to the old timing when they name no drawing
-// that the old keys do not name as well.
-void keep_old_timing(const DopingSubColumn& old, DopingSubColumn& fresh) {
-    const std::vector<QORString> old_names = key_names(old);
-    for (const QORString& n : key_names(fresh)) {
-        bool found = false;
-        for (const QORString& o : old_names) found = found || o == n;
-        if (!found) return;
-    }
-    for (KeyCell* k : fresh.list_key_cells()) delete fresh.remove_key_cell(k);
-    for (KeyCell* k : old.list_key_cells()) {
-        DopingCellData* from = static_cast<DopingKeyCell*>(k)->doping_data();
-        auto* key = static_cast<DopingKeyCell*>(fresh.make_key_at(k->frame()));
-        DopingCellData* to = key != nullptr ? key->doping_data() : nullptr;
-        if (from == nullptr || to == nullptr) continue;
-        to->set_drawing_name(from->drawing_name());
-        to->register_drawing();
-    }
-}
-
 }  // namespace
 
 bool replace_column_level(DopingSubColumn& column, const QORString& path) {
@@ -593,7 +555,6 @@ bool replace_column_level(DopingSubColumn& column, const QORString& path) {
     auto* change = new ReplaceLevelChange(folder.release(), asset, &column, fresh);
     change->apply();
     sheet->add_change(change);
-    keep_old_timing(column, *fresh);
     if (SubColumnView* fresh_view = SubColumnView::view_of(fresh)) {
         fresh_view->refresh();
         if (XSheetCanvas* canvas = fresh_view->inq_xsheet_canvas()) canvas->damage();
@@ -680,6 +641,8 @@ void RenameDrawingDialog::number_left() {
 void RenameDrawingDialog::check_validity() {
     const QString text = letter_->text();
     const QORString suffix(text.isEmpty() ? "" : text.left(1).toUtf8().constData());
+    // The new name shows what OK would give the drawing.
+    new_name_->setText(number_->text() + text.left(1));
     ok_->setEnabled(!number_->text().isEmpty() && owner_.drawing_number_is_free(number_->text().toInt(), suffix));
 }
 
