@@ -101,6 +101,8 @@ protected:
 
 public:
     // The cases of the tables below drive the session through these.
+    using ProgramSession::dialogs;
+    using ProgramSession::home;
     DopingSubColumn* track() const { return dynamic_cast<DopingSubColumn*>(ball->get_sub_column(1)); }
     DopingSubColumnView* view() const { return dynamic_cast<DopingSubColumnView*>(SubColumnView::view_of(track())); }
     void update() {
@@ -373,4 +375,53 @@ TEST_F(DrawingColumnPages, AddTonePageSetsTheMatteOfAddToneNodesAndTheirColumnsO
     radio(1000)->click();
     update();
     EXPECT_FALSE(tone->disabled());
+}
+
+// A new prefix and a replaced level reach the disk with the scene: the scene
+// read again shows them.
+TEST_F(DrawingColumnPages, PrefixAndReplacedLevelAreStoredWithTheScene) {
+    struct Case {
+        const char* name;
+        std::function<void(DrawingColumnPages&)> act;
+        const char* level;
+        const char* drawings;
+    };
+    const std::vector<Case> cases = {
+        {"prefix",
+         [](DrawingColumnPages& s) {
+             auto* name = s.control<QLineEdit>(1009);
+             name->selectAll();
+             QTest::keyClicks(name, "Hero");
+             QTest::keyClick(name, Qt::Key_Return);
+         },
+         "Hero", "Hero 1,Hero 5,Hero 9,Hero 13,Hero 17,Hero 21,"},
+        {"replace",
+         [](DrawingColumnPages& s) {
+             s.dialogs.path = QString::fromStdString(
+                 dcol_write_level(s.home.file("saved.lvl"), "Saved", {2, 3}, s.sample));
+             s.control<QPushButton>(1013)->click();
+             s.dialogs.path.clear();
+         },
+         "Saved", "Saved 2,Saved 3,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.act(*this);
+        update();
+        ASSERT_STREQ(ball->level_name().c_str(), c.level);
+        choose(57603);  // File > Save
+        ASSERT_TRUE(app->close_current_scene());
+        settle();
+        ASSERT_TRUE(open(sample));
+        ball = nullptr;
+        for (QORLinkOb* l = app->current_scene()->graph()->nodes().head(); l != nullptr && ball == nullptr; l = l->next())
+            ball = dynamic_cast<CNodeInkPaint*>(static_cast<CNode*>(l->object()));
+        ASSERT_NE(ball, nullptr);
+        EXPECT_STREQ(ball->level_name().c_str(), c.level);
+        EXPECT_EQ(dcol_drawings(*ball), c.drawings);
+        EXPECT_STREQ(track()->prefix().c_str(), c.level);
+        w = sheet_window();
+        ASSERT_NE(w, nullptr);
+        select_column(track()->parent());
+    }
 }

@@ -20,6 +20,7 @@
 #include "ColourModelUpdate.h"
 #include "Column.h"
 #include "ControlResizer.h"
+#include "DialogControls.h"
 #include "DopingCellData.h"
 #include "DopingColumnChanges.h"
 #include "DopingColumnViews.h"
@@ -604,6 +605,9 @@ RenameDrawingDialog::RenameDrawingDialog(DopingKeyCellInspector& owner, QWidget*
         accept();
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    // Enter in either box commits it, as the sheet's dialogs do.
+    subclass_dialog_control(letter_, true);
+    subclass_dialog_control(number_, true);
     connect(letter_, &QLineEdit::textEdited, this, [this] { letter_changed(); });
     connect(number_, &QLineEdit::editingFinished, this, [this] { number_left(); });
 }
