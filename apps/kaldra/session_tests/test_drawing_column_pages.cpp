@@ -33,6 +33,7 @@
 #include "MeasureUnits.h"
 #include "PaintedLevel.h"
 #include "ProgramSession.h"
+#include "QORMessage.h"
 #include "QORScene.h"
 #include "SubColumnView.h"
 #include "XSheetSelection.h"
@@ -424,4 +425,28 @@ TEST_F(DrawingColumnPages, PrefixAndReplacedLevelAreStoredWithTheScene) {
         ASSERT_NE(w, nullptr);
         select_column(track()->parent());
     }
+}
+
+// "Refresh" checks the inspected column against its level: a key that names a
+// drawing the level lacks, in place of one it has, is reported as a changed
+// level, and a declined reload changes nothing.
+TEST_F(DrawingColumnPages, RefreshChecksTheColumnAgainstItsLevel) {
+    ASSERT_NE(column_page(), nullptr);
+    alerts.texts.clear();
+    control<QPushButton>(1028)->click();
+    update();
+    EXPECT_TRUE(alerts.texts.empty()) << "the sample's keys name its drawings";
+
+    DopingCellData* data = static_cast<DopingKeyCell*>(track()->first_key_cell())->doping_data();
+    data->set_drawing_name(QORString("3"));
+    data->register_drawing();
+    const std::string keys = dcol_keys(*track());
+    alerts.script = {0};  // no reload
+    control<QPushButton>(1028)->click();
+    update();
+    ASSERT_FALSE(alerts.texts.empty());
+    const std::string asked = QORMessage("kalinkpaint/LevelChanged").text.c_str();
+    EXPECT_EQ(alerts.texts[0].substr(0, asked.find('%')), asked.substr(0, asked.find('%')));
+    EXPECT_EQ(dcol_keys(*track()), keys);
+    EXPECT_FALSE(undo_names("kalinkpaint/UndoReplaceLevel"));
 }
