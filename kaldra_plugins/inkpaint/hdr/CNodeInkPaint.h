@@ -111,6 +111,8 @@ public:
 
     // The "Name" kept for the level folder; empty without a folder.
     QORString level_name() const override;
+    // A new "Name" kept for the level folder, written with the level.
+    void set_level_name(const QORString& name);
 
     // The level as its drawing and palette columns see it.
     bool has_drawing_list() const override { return drawing_list_ != nullptr; }
@@ -132,6 +134,9 @@ public:
     void mark_drawings_changed() { drawings_changed_ = 1; }
     // Clears the drawings-changed mark and invalidates the node and all below it.
     void invalidate();
+    // The registration-editing flag of the level's scene asset; false without one.
+    bool asset_flag() const;
+    void set_asset_flag(bool flag);
     bool key_naming_pending() const { return key_naming_pending_ != 0; }
 
     // The level members as they are, nothing copied: the level inspector swaps

@@ -203,6 +203,24 @@ void CNodeInkPaint::set_level_state(const LevelState& state) {
 
 DopingSubColumn* CNodeInkPaint::drawing_track() const { return dynamic_cast<DopingSubColumn*>(get_sub_column(1)); }
 
+namespace {
+
+LevelAsset* level_asset_of(const CNodeInkPaint& node, const DopingSubColumn* track) {
+    QORAssetManager* assets = track != nullptr ? node.scene_assets() : nullptr;
+    return assets != nullptr ? dynamic_cast<LevelAsset*>(assets->asset_for(track->asset_index(), kLevelAssets)) : nullptr;
+}
+
+}  // namespace
+
+bool CNodeInkPaint::asset_flag() const {
+    const LevelAsset* asset = level_asset_of(*this, drawing_track());
+    return asset != nullptr && asset->edit_registration();
+}
+
+void CNodeInkPaint::set_asset_flag(bool flag) {
+    if (LevelAsset* asset = level_asset_of(*this, drawing_track())) asset->set_edit_registration(flag);
+}
+
 PaletteSubColumn* CNodeInkPaint::palette_track() const {
     return dynamic_cast<PaletteSubColumn*>(get_sub_column(2));
 }
@@ -384,6 +402,10 @@ QORString CNodeInkPaint::level_name() const {
     if (level_folder_ == nullptr) return QORString("");
     QORString name = level_folder_->lookup_attribute("Name");
     return name.is_null() ? QORString("") : name;
+}
+
+void CNodeInkPaint::set_level_name(const QORString& name) {
+    if (level_folder_ != nullptr) level_folder_->set_attribute("Name", name);
 }
 
 void CNodeInkPaint::invalidate() {

@@ -76,6 +76,7 @@ public:
     bool check() override { return check_with_locator(); }
     QORString prompt() const override { return QORString("Replace lost level"); }
     bool edit_registration() const { return edit_registration_; }
+    void set_edit_registration(bool on) { edit_registration_ = on; }
 
 private:
     bool edit_registration_ = false;

@@ -9,6 +9,11 @@
 class DopingSubColumn;
 class SubColumnView;
 
+// `out` leaves its column and `in` takes its place, with its view (made the
+// first time); the level node is invalidated and the column view relaid out.
+// Returns the view `in` has, or null when it could not join.
+SubColumnView* swap_drawing_track(DopingSubColumn* out, DopingSubColumn* in);
+
 class ReloadColumnsChange : public Change {
 public:
     // Pairs in order: new_columns[i] takes the place of old_columns[i].
@@ -18,8 +23,6 @@ public:
     void revert() override;
 
 private:
-    // `out` leaves its column and `in` takes its place, with its view.
-    static void swap_in(DopingSubColumn* out, DopingSubColumn* in);
     std::vector<DopingSubColumn*> new_columns_, old_columns_;
     bool applied_ = false;
 };

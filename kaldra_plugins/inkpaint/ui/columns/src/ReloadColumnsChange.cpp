@@ -25,7 +25,7 @@ void ReloadColumnsChange::apply() {
     // Renders on the worker read the columns and the level.
     EvaluationLockHold hold;
     for (std::size_t i = 0; i < old_columns_.size() && i < new_columns_.size(); ++i)
-        swap_in(old_columns_[i], new_columns_[i]);
+        swap_drawing_track(old_columns_[i], new_columns_[i]);
     applied_ = true;
 }
 
@@ -33,24 +33,25 @@ void ReloadColumnsChange::revert() {
     if (!applied_) return;
     EvaluationLockHold hold;
     for (std::size_t i = 0; i < old_columns_.size() && i < new_columns_.size(); ++i)
-        swap_in(new_columns_[i], old_columns_[i]);
+        swap_drawing_track(new_columns_[i], old_columns_[i]);
     applied_ = false;
 }
 
-void ReloadColumnsChange::swap_in(DopingSubColumn* out, DopingSubColumn* in) {
+SubColumnView* swap_drawing_track(DopingSubColumn* out, DopingSubColumn* in) {
     auto* column = dynamic_cast<Column*>(out->parent());
-    if (column == nullptr) return;
+    if (column == nullptr) return nullptr;
     auto* node = dynamic_cast<CNodeInkPaint*>(out->level());
     auto* column_view = dynamic_cast<ColumnView*>(SubColumnView::view_of(column));
     SubColumnView* old_view = SubColumnView::view_of(out);
+    SubColumnView* view = nullptr;
     // In right after the old one, so that it takes the old one's place.
-    if (!column->add_sub_column(in, out)) return;
+    if (!column->add_sub_column(in, out)) return nullptr;
     if (old_view != nullptr) {
         if (old_view->is_selected()) old_view->set_selected(false);
         old_view->deselect_cells();
     }
     if (column_view != nullptr && column_view->inq_canvas() != nullptr) {
-        SubColumnView* view = SubColumnView::view_of(in);
+        view = SubColumnView::view_of(in);
         if (view == nullptr) view = make_subcolumn_view(in, nullptr);
         if (view != nullptr) column_view->add_child(view, true, old_view);
     }
@@ -58,4 +59,5 @@ void ReloadColumnsChange::swap_in(DopingSubColumn* out, DopingSubColumn* in) {
     column->remove_sub_column(out);
     if (node != nullptr) node->invalidate();
     if (column_view != nullptr) column_view->relayout_upwards();
+    return view;
 }
