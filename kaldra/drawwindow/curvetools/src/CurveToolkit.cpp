@@ -100,7 +100,9 @@ Bead* CurveToolkit::add_marker(const Vector2& p, double distance) {
     });
     if (best.knot == nullptr) return nullptr;
     Bead* b = best.knot->add_bead_at(best.t);
-    if (b != nullptr && curves_ != nullptr) curves_->bead_added(b);
+    if (b == nullptr) return nullptr;
+    if (curves_ != nullptr) curves_->bead_added(b);
+    if (auto* s = dynamic_cast<SetSquidge*>(best.knot->squidge())) s->changed();
     return b;
 }
 
@@ -121,6 +123,7 @@ bool CurveToolkit::remove_marker(Bead* marker) {
     if (curves_ != nullptr) curves_->bead_removing(marker);
     k->beads()->remove(marker);
     delete marker;
+    if (auto* s = dynamic_cast<SetSquidge*>(k->squidge())) s->changed();
     return true;
 }
 
