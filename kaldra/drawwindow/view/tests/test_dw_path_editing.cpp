@@ -321,6 +321,7 @@ TEST(DWPathEditor, LeavingPathModeDetachesWithoutWritingAndComingBackAttachesAga
     EXPECT_FALSE(e->changed());
     EXPECT_TRUE(rig.host.commits.empty()) << "detaching commits nothing";
     EXPECT_FALSE(e->uses_path());
+    EXPECT_EQ(e->move_column(), rig.node->move_track()) << "the node still moves in its new mode";
 
     rig.node->move_track()->set_mode(MoveColumn::kPath);
     ASSERT_NE(e->working_set(), nullptr);
