@@ -19,7 +19,9 @@
 #include "DWPathEditor.h"
 #include "DWPathNodeEditors.h"
 #include "DWPathToolkit.h"
+#include "DWRenderedImageGlyph.h"
 #include "DWTestSupport.h"
+#include "DWView.h"
 #include "GlyphCanvas.h"
 #include "GlyphCanvasRoot.h"
 #include "GraphicKeyEvent.h"
@@ -112,6 +114,7 @@ struct PathEditRig {
         key1 = pathtest::path_key(*path(), 1, a);
         key12 = pathtest::path_key(*path(), 12, b);
         editor = std::make_unique<PathEditCounting>(&host, node);
+        editor->events.clear();
         toolkit = std::make_unique<CurveToolkit>(nullptr, GlyphCanvas(), working());
     }
     ~PathEditRig() {
@@ -200,7 +203,12 @@ TEST(DWPathEditor, AKnotDragIsOneUndoStepAndUndoAndRedoComeBackIntoTheWorkingCop
         PathEditRig rig;
         DWPathEditor* e = rig.editor_of();
         Knot* k = pathtest::knot(*PathEditRig::only(rig.working()), 1);
-        for (int i = 1; i <= 5; ++i) ASSERT_TRUE(rig.toolkit->move_knot(k, Vector2(30, 4.0 * i)));
+        ASSERT_TRUE(rig.toolkit->move_knot(k, Vector2(30, 4.0)));
+        // One write-back refreshes the node's display once and copies nothing back.
+        EXPECT_EQ(rig.editor->count(DWPathNodeEditor::kPathPositionChanged), 1);
+        EXPECT_EQ(rig.editor->count(DWPathNodeEditor::kUpdate), 0) << "the column's own refresh waits out the edit";
+        EXPECT_EQ(rig.editor->count(DWPathNodeEditor::kHidePath), 0);
+        for (int i = 2; i <= 5; ++i) ASSERT_TRUE(rig.toolkit->move_knot(k, Vector2(30, 4.0 * i)));
         EXPECT_TRUE(e->changed());
         EXPECT_EQ(rig.steps(), 0) << "nothing is committed during the drag";
         rig.toolkit->finish_edit(c.change_name);
@@ -452,4 +460,32 @@ TEST(DWPathToolkit, TheMarkerToolIsRememberedUntilAPathToolkitIsLeftAndLeftAltPa
     next->select_default_tool();
     EXPECT_EQ(next->current_tool_id(), 2);
     EXPECT_FALSE(next->select_tool(2));
+}
+
+TEST(DWPathToolkit, WhileTheBackgroundIsDimmedTheRenderIsShownAtHalfAlpha) {
+    struct Case {
+        bool dim;
+        std::vector<int> pixel;
+    };
+    for (const Case& c : {Case{false, {255, 0, 0, 255}}, Case{true, {127, 0, 0, 127}}}) {
+        SCOPED_TRACE(c.dim);
+        dwtest::Rig rig;
+        auto* flat = imagetest::add_node<imagetest::FlatSource>(*rig.scene.graph());
+        flat->covers = IntRect(IntVector2(0, 0), dwtest::Rig::kWidth, dwtest::Rig::kHeight);
+        flat->colour = QORColour(1.0, 0.0, 0.0, 1.0, true);
+        rig.wire(flat, rig.camera);
+        DWView& view = rig.make_view();
+        RenderSettings fast;
+        fast.filters = false;
+        view.set_render_settings(fast, 3);
+        SquidgeSet curves;
+        DWPathToolkit kit(rig.canvas.inq_root(), GlyphCanvas(), &curves, nullptr, &view);
+        rig.canvas.inq_root()->push_toolkit(&kit);
+        if (kit.dimmed() != c.dim) kit.do_glyph_action(DWPathToolkit::kToggleDim);
+        ASSERT_TRUE(rig.settle());
+        ASSERT_NE(rig.image().image(), nullptr);
+        EXPECT_EQ(dwtest::samples(*rig.image().image(), 10, 10), c.pixel);
+        if (kit.dimmed()) kit.do_glyph_action(DWPathToolkit::kToggleDim);
+        rig.canvas.inq_root()->pop_toolkit(false);
+    }
 }
