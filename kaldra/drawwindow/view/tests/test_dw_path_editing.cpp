@@ -146,15 +146,8 @@ struct PathEditRig {
                 ids.push_back(static_cast<SetBead*>(b)->get_id());
         return ids;
     }
-    int steps() const {
-        int n = 0;
-        while (manager.can_undo()) {
-            manager.undo();
-            ++n;
-        }
-        for (int i = 0; i < n; ++i) manager.redo();
-        return n;
-    }
+    // The undo steps held.
+    int steps() const { return manager.count(); }
     std::string undo_name() const {
         QORMessage m(nullptr);
         return manager.can_undo(&m) ? std::string(m.text.c_str()) : std::string();
