@@ -88,7 +88,9 @@ TEST(NodeEditRenderThreads, PathKnotAndMarkerDragsWriteBackWhileRendersRunAndRes
     ChangeRecorder recorder(manager);
     rig.scene.xsheet()->set_recorder(&recorder);
     auto* layers = rig.add<imagetest::Layers>();
-    auto* move = rig.add<CNodeTranslate>();
+    // Made with its tracks, as the node-type menu makes it.
+    auto* move = new CNodeTranslate;
+    rig.scene.graph()->add_node(move);
     auto* source = imagetest::add_node<imagetest::FlatSource>(*rig.scene.graph());
     source->covers = IntRect(IntVector2(-20, -20), 40, 40);
     source->colour = QORColour(0.0, 1.0, 0.0, 1.0, true);
