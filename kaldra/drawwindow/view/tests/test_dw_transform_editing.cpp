@@ -22,7 +22,7 @@
 #include "DWLevelNodeGlyph.h"
 #include "DWNodeEditorRegistry.h"
 #include "DWPathEditor.h"
-#include "DWPathHandleGlyph.h"
+#include "DWPathNodeGlyph.h"
 #include "DWPathNodeEditors.h"
 #include "DWShearEditor.h"
 #include "DWShearGlyph.h"
