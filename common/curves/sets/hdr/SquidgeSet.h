@@ -29,6 +29,8 @@ public:
     virtual void bead_removing(Bead*) {}
     virtual void event_c(int) {}
     virtual void event_d(int) {}
+    // A tool gesture ended; the name is its undo step's (may be empty).
+    virtual void edit_finished(const char*) {}
     SquidgeSet* watched() const { return set_; }
 
 private:
@@ -85,6 +87,7 @@ public:
     virtual void delete_curve_cargo();
     virtual void rebuild_selection();
     virtual void changed();
+    virtual void edit_finished(const char* change_name);
     virtual bool inq_editable() const { return editable_; }
     // Kinds of Comparison.
     virtual int compare(SquidgeSet* other);

@@ -392,6 +392,9 @@ void SquidgeSet::watcher_event_b(int n) {
 void SquidgeSet::changed() {
     each_watcher([](SquidgeSetWatcher* w) { w->set_changed(); });
 }
+void SquidgeSet::edit_finished(const char* change_name) {
+    each_watcher([change_name](SquidgeSetWatcher* w) { w->edit_finished(change_name); });
+}
 
 void SquidgeSet::delete_bead_cargo() {
     for (QORLinkOb* l = squidges_.head(); l != nullptr; l = l->next()) curve_at(l)->delete_bead_cargo();

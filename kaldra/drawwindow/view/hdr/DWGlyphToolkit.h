@@ -28,13 +28,9 @@ public:
     bool command_enabled(int id);
     GlyphTool* make_tool(int id) override;
     bool handle_key(GraphicKeyEvent& e) override;
-    // Images are drawn at half alpha while set (the toolkit's dimmed switch).
-    bool dimmed() const { return dimmed_; }
-    void set_dimmed(bool on) { dimmed_ = on; }
 
 private:
     DWView* view_ = nullptr;
-    bool dimmed_ = false;
 };
 
 class DWSelectTool : public GlyphSelectionTool {

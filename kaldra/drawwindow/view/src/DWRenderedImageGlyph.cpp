@@ -357,7 +357,7 @@ void DWRenderedImageGlyph::dim_if_asked() {
     DWCanvas* canvas = view != nullptr ? view->canvas() : nullptr;
     GlyphCanvasRoot* root = canvas != nullptr ? canvas->inq_root() : nullptr;
     if (root == nullptr || image_ == nullptr || root->inq_toolkits().is_empty()) return;
-    auto* toolkit = dynamic_cast<DWGlyphToolkit*>(root->inq_toolkits().top());
+    GlyphToolkit* toolkit = root->inq_toolkits().top();
     if (toolkit != nullptr && toolkit->dimmed()) PixOpApplyAlphaFactor(0.5).apply_in_place(image_.get());
 }
 

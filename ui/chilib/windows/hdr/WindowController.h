@@ -27,6 +27,8 @@ public:
     void update_cursor_self() override;
 
     void show_toolbar_state();
+    // The window's toolbar shows this controller's states again.
+    void update_delegate() { show_toolbar_state(); }
     // Runs the record's action, tool or toggle; false when no record has the id.
     bool handle_command(int command_id);
     bool button_state(int command_id, bool& checked, bool& enabled) const;

@@ -71,6 +71,11 @@ public:
     void pop_toolkit(bool show_toolbar);
     void pop_all_toolkits(bool show_toolbar);
 
+    // The dimmed-image switch: a window may draw its images at half alpha
+    // under the glyphs while it is set.
+    bool dimmed() const { return dimmed_; }
+    void set_dimmed(bool on) { dimmed_ = on; }
+
     // Moves every selected glyph by (dx, dy) canvas units.
     void nudge_selection(double dx, double dy);
     // Zooms to a rectangle in content coordinates (twice the zoom for one
@@ -84,4 +89,5 @@ private:
     GlyphCanvasRoot* host_;
     std::unique_ptr<GlyphCanvas> cursor_;
     bool reserved_ = false;
+    bool dimmed_ = false;
 };
