@@ -10,7 +10,7 @@ class DWPathCurveGlyph : public CurveGlyph {
 public:
     explicit DWPathCurveGlyph(SetSquidge* squidge);
     void draw_curve(GlyphPainter* painter, bool dimmed, bool alternate) override;
-    SetSquidge* set_squidge() const { return set_squidge_; }
+    SetSquidge* path_squidge() const { return set_squidge_; }
 
 private:
     SetSquidge* set_squidge_;

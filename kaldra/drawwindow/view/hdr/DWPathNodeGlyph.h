@@ -14,6 +14,7 @@ class DWPathCurveGlyph;
 class DWPathEditor;
 class DWPathKeyLabels;
 class DWPathNodeEditor;
+class DWPathToolkit;
 class DWTranslateEditor;
 class SquidgeSet;
 
@@ -71,7 +72,7 @@ public:
     DWInverterGlyph* inverter() const { return inverter_.get(); }
     DWPathKeyLabels* labels() const { return labels_.get(); }
     const std::vector<std::unique_ptr<DWPathCurveGlyph>>& curves() const { return curves_; }
-    GlyphToolkit* path_toolkit() const { return path_toolkit_.get(); }
+    DWPathToolkit* path_toolkit() const { return path_toolkit_.get(); }
 
 protected:
     // Run by each concrete constructor once its editor is stored.
@@ -87,13 +88,15 @@ private:
     void build_path_display();
     void take_path_display_down();
     void set_curves_selected(bool on);
+    // Out of its host's toolkit stack, then deleted.
+    void destroy_toolkit();
 
     Vector2 position_;
     bool path_shown_ = false;
     bool tool_pending_ = false;
     bool is_camera_;
     unsigned drag_end_count_ = 0;
-    std::unique_ptr<GlyphToolkit> path_toolkit_;
+    std::unique_ptr<DWPathToolkit> path_toolkit_;
     std::unique_ptr<DWInverterGlyph> inverter_;
     std::unique_ptr<DWPathKeyLabels> labels_;
     // One per curve of the path while it is shown.

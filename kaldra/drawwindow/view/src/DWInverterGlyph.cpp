@@ -13,17 +13,28 @@ DWInverterGlyph::DWInverterGlyph(DWPathNodeGlyph* owner) : owner_(owner), conten
 }
 
 // The content leaves this group before the group's records go.
-DWInverterGlyph::~DWInverterGlyph() { content_.reset(); }
-
-void DWInverterGlyph::add_sub(int where, Glyph* glyph) { content_->add_sub(where, glyph); }
-
-void DWInverterGlyph::add_sub_rel(Glyph* relative, int where, Glyph* glyph) {
-    content_->add_sub_rel(relative, where, glyph);
+DWInverterGlyph::~DWInverterGlyph() {
+    std::unique_ptr<GlyphGroup> content = std::move(content_);
+    GlyphGroup::remove_sub(content.get());
 }
 
-Glyph* DWInverterGlyph::remove_sub(Glyph* glyph) { return content_->remove_sub(glyph); }
+void DWInverterGlyph::add_sub(int where, Glyph* glyph) {
+    if (content_ != nullptr) content_->add_sub(where, glyph);
+}
 
-void DWInverterGlyph::delete_sub(Glyph* glyph) { content_->delete_sub(glyph); }
+void DWInverterGlyph::add_sub_rel(Glyph* relative, int where, Glyph* glyph) {
+    if (content_ != nullptr) content_->add_sub_rel(relative, where, glyph);
+}
+
+// The content itself leaves this group; everything else leaves the content.
+Glyph* DWInverterGlyph::remove_sub(Glyph* glyph) {
+    if (content_ == nullptr || glyph == content_.get()) return GlyphGroup::remove_sub(glyph);
+    return content_->remove_sub(glyph);
+}
+
+void DWInverterGlyph::delete_sub(Glyph* glyph) {
+    if (content_ != nullptr && glyph != content_.get()) content_->delete_sub(glyph);
+}
 
 void DWInverterGlyph::invert_owner() {
     matrix_ = owner_ != nullptr ? inverse_or_identity(owner_->node_matrix(), kInvertFailed) : Matrix44();

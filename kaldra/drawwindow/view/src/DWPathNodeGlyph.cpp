@@ -8,6 +8,9 @@
 #include "DWPathCurveGlyph.h"
 #include "DWPathKeyLabels.h"
 #include "DWPathNodeEditors.h"
+#include "DWPathToolkit.h"
+#include "GlyphCanvas.h"
+#include "GlyphCanvasRoot.h"
 #include "DWView.h"
 #include "GlyphMarker.h"
 #include "GlyphPainter.h"
@@ -50,7 +53,7 @@ void DWPathNodeGlyph::build() {
 
 void DWPathNodeGlyph::take_down() {
     take_path_display_down();
-    path_toolkit_.reset();
+    destroy_toolkit();
     inverter_.reset();
 }
 
@@ -83,7 +86,7 @@ void DWPathNodeGlyph::build_path_display() {
 void DWPathNodeGlyph::take_path_display_down() {
     if (is_faded()) return;
     if (path_toolkit_ != nullptr) {
-        path_toolkit_.reset();
+        destroy_toolkit();
         tool_pending_ = true;
     }
     curves_.clear();
@@ -108,7 +111,7 @@ void DWPathNodeGlyph::update() {
     if (uses_path())
         show_path();
     else
-        path_toolkit_.reset();
+        destroy_toolkit();
     position_ = node_position();
     request_update();
     changed(0);
@@ -130,7 +133,7 @@ void DWPathNodeGlyph::hide_path() {
 
 void DWPathNodeGlyph::show_path() {
     if (!uses_path()) {
-        path_toolkit_.reset();
+        destroy_toolkit();
         path_shown_ = false;
         return;
     }
@@ -188,11 +191,33 @@ void DWPathNodeGlyph::deselect() {
 
 bool DWPathNodeGlyph::has_edit_toolkit() { return !is_faded() && uses_path(); }
 
-GlyphToolkit* DWPathNodeGlyph::make_edit_toolkit(GlyphCanvasRoot*, GlyphCanvas* cursor) {
-    if (is_faded() || !uses_path()) return nullptr;
-    if (path_toolkit_ == nullptr) return nullptr;
+GlyphToolkit* DWPathNodeGlyph::make_edit_toolkit(GlyphCanvasRoot* host, GlyphCanvas* cursor) {
+    if (is_faded() || !uses_path() || cursor == nullptr || inverter_ == nullptr) return nullptr;
+    if (path_toolkit_ == nullptr) {
+        // The toolkit's cursor reaches into the inverter's content, where the curves hang.
+        GlyphCanvas path(*cursor);
+        path.push_instance(inverter_->find_instance_in(this));
+        path.push_instance(inverter_->content()->find_instance_in(inverter_.get()));
+        path_toolkit_ = std::make_unique<DWPathToolkit>(host, path, path_squidges(), editor(),
+                                                        scene() != nullptr ? scene()->view() : nullptr);
+    }
     set_editor_shown(cursor, path_toolkit_.get());
     return path_toolkit_.get();
+}
+
+void DWPathNodeGlyph::destroy_toolkit() {
+    if (path_toolkit_ == nullptr) return;
+    // The host's stack lets go of it first: popping down to below it.
+    if (GlyphCanvasRoot* host = path_toolkit_->inq_host()) {
+        auto holds = [&] {
+            for (GlyphToolkit* t : host->inq_toolkits().items())
+                if (t == path_toolkit_.get()) return true;
+            return false;
+        };
+        while (holds() && host->pop_toolkit(true)) {
+        }
+    }
+    path_toolkit_.reset();
 }
 
 void DWPathNodeGlyph::drag_matrix_hook(const Matrix44& drag) {
