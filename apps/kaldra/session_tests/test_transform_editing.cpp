@@ -22,7 +22,7 @@
 #include "DWGlyphScene.h"
 #include "DWGlyphToolkit.h"
 #include "DWHandleGlyphs.h"
-#include "DWPathHandleGlyph.h"
+#include "DWPathNodeGlyph.h"
 #include "DWShearGlyph.h"
 #include "DWTransformEditorRegistrar.h"
 #include "DWTransformTool.h"

@@ -15,4 +15,6 @@ public:
     virtual void commit(const char* message_key) = 0;
     // The scene's camera frame in world units, centred on the origin.
     virtual QORRectangle camera_rect() const = 0;
+    // What the scene subtracts from a frame to show its number (its trimmed head).
+    virtual int first_frame_offset() const { return 0; }
 };

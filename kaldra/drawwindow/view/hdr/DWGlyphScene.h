@@ -50,6 +50,7 @@ public:
     void end_drawing_update() override;
     void commit(const char* message_key) override;
     QORRectangle camera_rect() const override;
+    int first_frame_offset() const override;
     void set_frame(int frame);
     // The tile cell of the main tile scene.
     void set_tile(int columns, int rows, int column, int row);

@@ -15,7 +15,7 @@ class CNodeTranslate;
 class Column;
 class DWEditorColumnWatcher;
 class DWPathEditor;
-class DWPathHandleGlyph;
+class DWPathNodeGlyph;
 class MoveColumn;
 class SquidgeSet;
 
@@ -41,7 +41,7 @@ public:
     SquidgeSet* path_squidges() const;
     CNode* node() const { return node_; }
     // The glyph is going (the glyph scene deletes it before its editors).
-    void forget_glyph(const DWPathHandleGlyph* glyph) {
+    void forget_glyph(const DWPathNodeGlyph* glyph) {
         if (glyph == glyph_) glyph_ = nullptr;
     }
 
@@ -55,6 +55,8 @@ public:
     virtual void gesture_scale(double, bool) {}
 
 protected:
+    // The glyph of this kind of node, made once by glyph().
+    virtual DWPathNodeGlyph* make_glyph() = 0;
     // Builds the column watcher: the track of this number holds the "Move" column (any: -1).
     void watch(int move_track);
     MoveColumn* move_column() const;
@@ -63,7 +65,7 @@ private:
     CNode* node_;
     std::unique_ptr<DWPathEditor> path_editor_;
     std::unique_ptr<DWEditorColumnWatcher> watcher_;
-    DWPathHandleGlyph* glyph_ = nullptr;
+    DWPathNodeGlyph* glyph_ = nullptr;
 };
 
 class DWCameraEditor : public DWPathNodeEditor {
@@ -78,6 +80,9 @@ public:
     bool scales() const override { return true; }
     void gesture_turn(double delta, bool commit) override;
     void gesture_scale(double factor, bool commit) override;
+
+protected:
+    DWPathNodeGlyph* make_glyph() override;
 
 private:
     CNodeCamera* camera_;
@@ -104,6 +109,9 @@ public:
     void gesture_turn(double delta, bool commit) override;
     void gesture_scale(double factor, bool commit) override;
 
+protected:
+    DWPathNodeGlyph* make_glyph() override;
+
 private:
     CNodeTransform* transform_;
     double start_angle_ = 0;
@@ -113,4 +121,7 @@ private:
 class DWTranslateEditor : public DWPathNodeEditor {
 public:
     DWTranslateEditor(DWEditorHost* scene, CNodeTranslate* node);
+
+protected:
+    DWPathNodeGlyph* make_glyph() override;
 };

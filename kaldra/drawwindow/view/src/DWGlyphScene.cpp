@@ -1,10 +1,13 @@
 #include "DWGlyphScene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_set>
 
 #include "CNode.h"
 #include "CNodeChannel.h"
+#include "CoverSheet.h"
+#include "TrimmedXSheetConverter.h"
 #include "CNodeGraph.h"
 #include "AlertHandler.h"
 #include "DWCameraGlyph.h"
@@ -240,6 +243,13 @@ QORRectangle DWGlyphScene::camera_rect() const {
     QORScene* scene = view_ != nullptr ? view_->scene() : nullptr;
     if (scene != nullptr && scene->camera() != nullptr) return scene->camera()->frame();
     return QORRectangle(Vector2(-360, -270), Vector2(360, 270));
+}
+
+int DWGlyphScene::first_frame_offset() const {
+    QORScene* scene = view_ != nullptr ? view_->scene() : nullptr;
+    const CoverSheet* cover = scene != nullptr ? scene->cover_sheet() : nullptr;
+    const TrimmedXSheetConverter* trims = cover != nullptr ? cover->trimmed_sheet() : nullptr;
+    return trims != nullptr ? std::max(trims->trim_start(), 0) : 0;
 }
 
 bool DWGlyphScene::select_first_marked(GlyphCanvas* path) {

@@ -7,7 +7,9 @@
 #include "DWEditorColumnWatcher.h"
 #include "DWGlyphScene.h"
 #include "DWPathEditor.h"
-#include "DWPathHandleGlyph.h"
+#include "DWCameraPathGlyph.h"
+#include "DWPathNodeGlyph.h"
+#include "DWTransformPathGlyph.h"
 #include "MoveColumn.h"
 #include "NumericKeyEdit.h"
 #include "NumericSubColumn.h"
@@ -42,14 +44,14 @@ void DWPathNodeEditor::refresh() {
 }
 
 DWGlyph* DWPathNodeEditor::glyph() {
-    if (glyph_ == nullptr) glyph_ = new DWPathHandleGlyph(this, dynamic_cast<DWGlyphScene*>(scene()));
+    if (glyph_ == nullptr) glyph_ = make_glyph();
     return glyph_;
 }
 
 void DWPathNodeEditor::notify(int event) {
     if (glyph_ == nullptr) return;
     switch (event) {
-        case kUpdate: glyph_->editor_changed(); break;
+        case kUpdate: glyph_->update(); break;
         case kPathPositionChanged: glyph_->path_position_changed(); break;
         case kShowPath: glyph_->show_path(); break;
         case kHidePath: glyph_->hide_path(); break;
@@ -71,6 +73,8 @@ bool DWPathNodeEditor::uses_path() const { return path_editor_->uses_path(); }
 SquidgeSet* DWPathNodeEditor::path_squidges() const { return path_editor_->squidges(); }
 
 // Camera.
+
+DWPathNodeGlyph* DWCameraEditor::make_glyph() { return new DWCameraPathGlyph(this); }
 
 DWCameraEditor::DWCameraEditor(DWEditorHost* scene, CNodeCamera* node) : DWPathNodeEditor(scene, node), camera_(node) {
     watch(5);
@@ -100,6 +104,8 @@ void DWCameraEditor::gesture_scale(double factor, bool commit) {
 }
 
 // Transform.
+
+DWPathNodeGlyph* DWTransformEditor::make_glyph() { return new DWTransformPathGlyph(this); }
 
 DWTransformEditor::DWTransformEditor(DWEditorHost* scene, CNodeTransform* node)
     : DWPathNodeEditor(scene, node), transform_(node) {
@@ -162,6 +168,8 @@ void DWTransformEditor::gesture_scale(double factor, bool commit) {
 }
 
 // Translate.
+
+DWPathNodeGlyph* DWTranslateEditor::make_glyph() { return new DWTranslatePathGlyph(this); }
 
 DWTranslateEditor::DWTranslateEditor(DWEditorHost* scene, CNodeTranslate* node) : DWPathNodeEditor(scene, node) {
     watch(-1);

@@ -11,6 +11,7 @@
 #include "DWCameraGlyph.h"
 #include "DWEditor.h"
 #include "DWGlyphToolkit.h"
+#include "DWInverterGlyph.h"
 #include "DWHandleGlyphs.h"
 #include "DWLevelNodeGlyph.h"
 #include "DWNodeEditorRegistry.h"
@@ -203,9 +204,11 @@ TEST(DWGlyphScene, AnOutputOnlyGraphHasOneNodeGlyphHoldingTheCameraFrame) {
     ASSERT_EQ(s->glyphs().size(), 1u);
     ASSERT_NE(s->output_glyph(), nullptr);
     EXPECT_EQ(s->output_glyph()->node(), rig.camera);
-    ASSERT_EQ(s->output_glyph()->inq_sub_glyphs()->size(), 1u);
-    EXPECT_EQ(s->output_glyph()->inq_sub_glyphs()->front(), static_cast<Glyph*>(s->camera_glyph()))
-        << "the camera frame alone";
+    // The camera's path group (empty while the camera follows no path) and the camera frame.
+    ASSERT_EQ(s->output_glyph()->inq_sub_glyphs()->size(), 2u);
+    EXPECT_NE(dynamic_cast<DWInverterGlyph*>(s->output_glyph()->inq_sub_glyphs()->front()), nullptr);
+    EXPECT_EQ(s->output_glyph()->inq_sub_glyphs()->back(), static_cast<Glyph*>(s->camera_glyph()))
+        << "the camera frame alone besides it";
 }
 
 TEST(DWGlyphScene, ASharedNodeSitsUnderEachNodeItFeedsOncePerConnection) {

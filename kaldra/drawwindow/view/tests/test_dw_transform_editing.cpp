@@ -22,7 +22,15 @@
 #include "DWLevelNodeGlyph.h"
 #include "DWNodeEditorRegistry.h"
 #include "DWPathEditor.h"
-#include "DWPathHandleGlyph.h"
+#include "DWCameraPathGlyph.h"
+#include "DWInverterGlyph.h"
+#include "DWPathCurveGlyph.h"
+#include "DWPathKeyLabels.h"
+#include "DWPathNodeGlyph.h"
+#include "DWTransformPathGlyph.h"
+#include "GlyphFont.h"
+#include "KaldraColourPrefs.h"
+#include "PathTestSupport.h"
 #include "DWPathNodeEditors.h"
 #include "DWShearEditor.h"
 #include "DWShearGlyph.h"
@@ -103,7 +111,9 @@ public:
     void end_drawing_update() override {}
     void commit(const char* message) override { xform_log().close(message != nullptr ? message : ""); }
     QORRectangle camera_rect() const override { return QORRectangle(Vector2(-360, -270), Vector2(360, 270)); }
+    int first_frame_offset() const override { return offset; }
     int frame_number = 3;
+    int offset = 0;
 };
 
 // The key edits replaced by the log, a host at frame 3.
@@ -819,4 +829,339 @@ TEST(DWShearGlyph, ADragFilesTheNodesValuesAtThePressEvenWhenTheGlyphWasNotResyn
     }
     for (Vector2& p : expected) p = transform_point(turn, p);
     EXPECT_LT(corner_error(s.placed(), expected), 1e-3) << "the quad turned is the node's at the press";
+}
+
+// ---- the path node glyphs ----
+
+namespace {
+
+// What the path glyphs draw, in canvas units through the painter's matrix
+// (the identity): the labels' texts and boxes, the curves and the markers.
+class PathGlyphPainter : public GlyphPainter {
+public:
+    struct Mark {
+        Vector2 at;
+        QORColour colour;
+    };
+    void set_colour(const QORColour& c) override { colour = c; }
+    void set_font(GlyphFont*) override {}
+    void fill_rect_canvas(const QORRectangle& r) override { boxes.push_back(r); }
+    void stroke_rect_canvas(const QORRectangle&) override { frames.push_back(colour); }
+    void text_centred_canvas(const Vector2&, const QORString& t) override { texts.push_back(t.c_str()); }
+    void move_to(const Vector2&) override {}
+    void line_to(const Vector2&) override {}
+    void curve_to(const Vector2&, const Vector2&, const Vector2&) override { ++segments; }
+    void move_to_canvas(const Vector2&) override {}
+    void line_to_canvas(const Vector2&) override {}
+    void stroke_rect(const QORRectangle&) override {}
+    void close_path() override {}
+    void stroke_path() override { ++strokes; }
+    void draw_symbol(const Vector2& p, char) override { marks.push_back({p, colour}); }
+    QORColour colour;
+    std::vector<std::string> texts;
+    std::vector<QORRectangle> boxes;
+    std::vector<QORColour> frames;
+    std::vector<Mark> marks;
+    int segments = 0, strokes = 0;
+};
+
+bool same_colour(const QORColour& a, const QORColour& b) {
+    return std::fabs(a.red() - b.red()) < 1e-9 && std::fabs(a.green() - b.green()) < 1e-9 &&
+           std::fabs(a.blue() - b.blue()) < 1e-9;
+}
+
+// A translate node in Path mode: an open curve (0,0) (30,0) (60,0) with keys
+// at frames 1 and 12 on its beads, a second curve (0,50) (40,50), and a key
+// at frame 7 whose bead is gone; its editor and glyph at frame 3.
+struct PathGlyphRig {
+    PathGlyphRig() {
+        node.move_track()->set_mode(MoveColumn::kPath);
+        PathNumericColumnPolicy& p = *path()->path_policy();
+        curve = pathtest::polygon(*p.curves(), {{0, 0}, {30, 0}, {60, 0}}, false);
+        pathtest::polygon(*p.curves(), {{0, 50}, {40, 50}}, false);
+        pathtest::path_key(*path(), 1, pathtest::bead(p, *curve, 0, 0.0));
+        pathtest::path_key(*path(), 12, pathtest::bead(p, *curve, 1, 0.5));
+        pathtest::path_key(*path(), 7, nullptr);
+        editor = std::make_unique<DWTranslateEditor>(&rig.host, &node);
+        glyph = dynamic_cast<DWTranslatePathGlyph*>(editor->glyph());
+    }
+    ~PathGlyphRig() {
+        delete glyph;
+        editor.reset();
+    }
+    PathSubColumn* path() const { return dynamic_cast<PathSubColumn*>(node.move_track()->path_track()); }
+    XformRig rig;
+    CNodeTranslate node;
+    std::unique_ptr<DWTranslateEditor> editor;
+    DWTranslatePathGlyph* glyph = nullptr;
+    SetSquidge* curve = nullptr;
+};
+
+}  // namespace
+
+TEST(DWPathNodeGlyph, PathModeShowsACurveGlyphPerCurveWithLabelsAndLeavingItTakesThemDownAndOffersNoToolkit) {
+    PathGlyphRig r;
+    ASSERT_NE(r.glyph, nullptr);
+    ASSERT_TRUE(r.glyph->path_shown());
+    ASSERT_NE(r.glyph->path_squidges(), nullptr) << "the path editor's working copy";
+    EXPECT_EQ(r.glyph->curves().size(), 2u);
+    EXPECT_NE(r.glyph->labels(), nullptr);
+    EXPECT_EQ(r.glyph->inverter()->content()->inq_sub_glyphs()->size(), 3u) << "both curves and the labels";
+    EXPECT_TRUE(r.glyph->has_edit_toolkit());
+
+    r.node.move_track()->set_mode(MoveColumn::kSeparate);
+    r.editor->refresh();
+    EXPECT_FALSE(r.glyph->path_shown());
+    EXPECT_TRUE(r.glyph->curves().empty());
+    EXPECT_EQ(r.glyph->labels(), nullptr);
+    EXPECT_TRUE(r.glyph->inverter()->content()->inq_sub_glyphs()->empty());
+    EXPECT_FALSE(r.glyph->has_edit_toolkit());
+    GlyphCanvas cursor;
+    EXPECT_EQ(r.glyph->make_edit_toolkit(nullptr, &cursor), nullptr);
+}
+
+TEST(DWPathKeyLabels, EveryKeyIsLabelledWithItsShownFrameBesideItsBeadAndAKeyWithoutABeadHasNone) {
+    struct Case {
+        const char* name;
+        int offset;
+        bool curve_hidden;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {"the frames as they are", 0, false, {"1", "12"}},
+        {"less the scene's first-frame offset, plainly", 3, false, {"-2", "9"}},
+        {"a hidden curve's keys", 0, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PathGlyphRig r;
+        r.rig.host.offset = c.offset;
+        ASSERT_NE(r.glyph->labels(), nullptr);
+        SquidgeSet* working = r.glyph->path_squidges();
+        auto* shown = static_cast<SetSquidge*>(working->squidges().head()->object());
+        shown->set_display_flag(!c.curve_hidden);
+        PathGlyphPainter painter;
+        r.glyph->labels()->draw(&painter);
+        EXPECT_EQ(painter.texts, c.texts) << "the key at 7 lost its bead";
+        if (c.texts.empty()) continue;
+        // The first label sits 8 units up and right of its bead at (0, 0), 2 units of margin round its text.
+        ASSERT_FALSE(painter.boxes.empty());
+        const QORRectangle& box = painter.boxes[0];
+        EXPECT_DOUBLE_EQ(box.min_x(), 8);
+        EXPECT_DOUBLE_EQ(box.min_y(), 8);
+        EXPECT_DOUBLE_EQ(box.width(), DWPathKeyLabels::font()->inq_width(QORString(c.texts[0].c_str())) + 4);
+        EXPECT_TRUE(same_colour(painter.frames[0], QORColour(0, 0, 0)));
+    }
+    // The drag's ghost labels every key, the beadless one at the origin, dimmed and carried by the drag.
+    PathGlyphRig r;
+    PathGlyphPainter ghost;
+    const Matrix44 drag = xform_shift(100, 0);
+    r.glyph->labels()->draw_with_drag(&ghost, &drag, true);
+    EXPECT_EQ(ghost.texts, (std::vector<std::string>{"1", "7", "12"}));
+    ASSERT_EQ(ghost.boxes.size(), 3u);
+    EXPECT_DOUBLE_EQ(ghost.boxes[1].min_x(), 108);
+    EXPECT_TRUE(same_colour(ghost.frames[1], QORColour(0.5, 0.5, 0.5)));
+}
+
+TEST(DWPathCurveGlyph, AShownCurveIsDrawnInThePreferencesColourFadedWhenDimmedAndAHiddenOneNotAtAll) {
+    PathGlyphRig r;
+    ASSERT_FALSE(r.glyph->curves().empty());
+    DWPathCurveGlyph& g = *r.glyph->curves()[0];
+    const QORColour base = KaldraColourPrefs::instance().colours();
+    QORColour faded = base;
+    faded.fade_to_white(0.5);
+    struct Case {
+        const char* name;
+        bool shown, dimmed;
+        QORColour colour;
+        int segments;
+    };
+    const Case cases[] = {
+        {"shown", true, false, base, 2},
+        {"dimmed", true, true, faded, 2},
+        {"hidden", false, false, QORColour(), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g.path_squidge()->set_display_flag(c.shown);
+        PathGlyphPainter painter;
+        g.draw_curve(&painter, c.dimmed, false);
+        EXPECT_EQ(painter.segments, c.segments);
+        if (c.segments > 0) {
+            EXPECT_TRUE(same_colour(painter.colour, c.colour));
+        }
+    }
+}
+
+TEST(DWInverterGlyph, UndoesTheNodeMatrixAndASingularOneGivesTheIdentityWithItsMessageAtEveryUpdate) {
+    // The node's own scale stops short of 0: a node flattened onto a line stands in.
+    struct Flattening : CNodeTransform {
+        Matrix44 transform_at(int frame) override {
+            Matrix44 m = CNodeTransform::transform_at(frame);
+            if (flat) m.elem(1, 1) = 0;
+            return m;
+        }
+        bool flat = false;
+    };
+    XformRig rig;
+    Flattening node;
+    rig.host.frame_number = 1;  // a glyph outside a scene reads its node at frame 1
+    key(node.move_track(), 1, 10, 5);
+    key(node.scale_track(), 1, 2);
+    DWTransformEditor editor(&rig.host, &node);
+    std::unique_ptr<DWTransformPathGlyph> glyph(dynamic_cast<DWTransformPathGlyph*>(editor.glyph()));
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_DOUBLE_EQ(glyph->node_matrix().at(0, 0), 2);
+    const Matrix44 both = multiply(glyph->node_matrix(), glyph->inverter()->matrix());
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(both.at(i / 4, i % 4), i % 5 == 0 ? 1 : 0, 1e-12) << i;
+
+    node.flat = true;
+    std::ostringstream err;
+    std::streambuf* saved = std::cerr.rdbuf(err.rdbuf());
+    glyph->update_bounds();
+    glyph->update_bounds();
+    std::cerr.rdbuf(saved);
+    const std::string message = "DW inverter glyph( affine) invert failed\n";
+    size_t count = 0;
+    for (size_t at = err.str().find(message); at != std::string::npos; at = err.str().find(message, at + 1)) ++count;
+    EXPECT_EQ(count, 2u) << err.str();
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(glyph->inverter()->matrix().at(i / 4, i % 4), i % 5 == 0 ? 1 : 0) << i;
+}
+
+TEST(DWPathNodeGlyph, ADragUnderAHundredthWritesNothingAndTwoDragEndsBeforeADrawFileOnce) {
+    XformRig rig;
+    CNodeTranslate node;
+    key(node.move_track(), 3, 10, 20);
+    DWTranslateEditor editor(&rig.host, &node);
+    std::unique_ptr<DWPathNodeGlyph> glyph(dynamic_cast<DWPathNodeGlyph*>(editor.glyph()));
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_FALSE(glyph->path_shown());
+    rig.log() = XformLog();
+
+    glyph->drag_matrix_hook(xform_shift(0.009, -0.009));
+    EXPECT_TRUE(rig.log().writes.empty()) << "a drag under 0.01 both ways";
+    glyph->drag_matrix_hook(xform_shift(5, 3));
+    EXPECT_FALSE(rig.log().writes.empty()) << "a live move";
+    EXPECT_TRUE(rig.log().steps.empty());
+
+    glyph->drag_point_hook(xform_shift(5, 3));
+    glyph->drag_point_hook(xform_shift(5, 3));
+    ASSERT_EQ(rig.log().steps.size(), 1u) << "the second end before a draw is a no-op";
+    EXPECT_NEAR(node.move_offset_at(3).x, 15, 1e-9);
+    EXPECT_NEAR(node.move_offset_at(3).y, 23, 1e-9);
+
+    PathGlyphPainter painter;
+    glyph->draw(&painter);
+    glyph->drag_point_hook(xform_shift(1, 1));
+    EXPECT_EQ(rig.log().steps.size(), 2u) << "after a draw a drag end files again";
+    EXPECT_NEAR(node.move_offset_at(3).x, 16, 1e-9);
+}
+
+TEST(DWPathNodeGlyph, PicksAtKindZeroAndItsOwnCodeAtHalfTheBoxDistance) {
+    XformRig rig;
+    CNodeTranslate translate;
+    CNodeCamera camera;
+    DWTranslateEditor translate_editor(&rig.host, &translate);
+    DWCameraEditor camera_editor(&rig.host, &camera);
+    XformBox input(QORRectangle(Vector2(-20, -10), Vector2(20, 10)));
+    struct Case {
+        const char* name;
+        DWNodeEditor* editor;
+        int code;
+        double other_code;  // what a pick of another glyph's kind answers
+    };
+    // The camera's position handle (at the origin) answers any kind.
+    const Case cases[] = {{"translate", &translate_editor, 101, -1}, {"camera", &camera_editor, 102, 23 * 23 + 4 * 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* glyph = dynamic_cast<DWPathNodeGlyph*>(c.editor->glyph());
+        ASSERT_NE(glyph, nullptr);
+        EXPECT_EQ(glyph->pick_code(), c.code);
+        glyph->add_input(&input);
+        glyph->update_bounds();
+        // Three units outside the right side, far from the camera's position handle.
+        const Vector2 p(23, 4);
+        EXPECT_DOUBLE_EQ(glyph->pick_distance(p, 0, 0), 4.5);
+        EXPECT_DOUBLE_EQ(glyph->pick_distance(p, c.code, 0), 4.5);
+        EXPECT_DOUBLE_EQ(glyph->pick_distance(p, c.code == 101 ? 102 : 101, 0), c.other_code);
+        glyph->forget_inputs();
+        delete glyph;
+    }
+}
+
+TEST(DWTransformPathGlyph, APivotGrabMovesTheCentreInOneStepAndTheToolScalesByItsXFactor) {
+    XformRig rig;
+    CNodeTransform node;
+    key(node.move_track(), 3, 10, 20);
+    key(node.center_track(), 3, 0, 0);
+    key(node.scale_track(), 3, 2);
+    DWTransformEditor editor(&rig.host, &node);
+    std::unique_ptr<DWTransformPathGlyph> glyph(dynamic_cast<DWTransformPathGlyph*>(editor.glyph()));
+    ASSERT_NE(glyph, nullptr);
+    XformBox input(QORRectangle(Vector2(-20, -10), Vector2(20, 10)));
+    glyph->add_input(&input);
+    glyph->update_bounds();
+    EXPECT_NEAR(glyph->pivot().x, 10, 1e-9);
+    rig.log() = XformLog();
+
+    // Beside the pivot the centre is grabbed; on the box's edge far from it, the box.
+    EXPECT_DOUBLE_EQ(glyph->pick_distance(Vector2(10.5, 20), 0, 0), 0.25);
+    EXPECT_TRUE(glyph->centre_grabbed());
+    EXPECT_EQ(glyph->inq_state_flag(), 1);
+    glyph->drag_matrix_hook(xform_shift(5, 5));
+    EXPECT_TRUE(rig.log().writes.empty()) << "the centre is written at the release";
+    PathGlyphPainter feedback;
+    const Matrix44 drag = xform_shift(5, 5);
+    glyph->feedback_hook(&feedback, &drag, 0);
+    ASSERT_EQ(feedback.marks.size(), 1u);
+    EXPECT_NEAR(feedback.marks[0].at.x, 15, 1e-9);
+    EXPECT_TRUE(same_colour(feedback.marks[0].colour, QORColour(1, 0, 0))) << "the marker follows in red";
+    glyph->drag_point_hook(drag);
+    ASSERT_EQ(rig.log().steps.size(), 1u);
+    EXPECT_EQ(rig.log().steps[0].name, "nodeedit/UndoMoveCenter");
+    EXPECT_NEAR(node.move_offset_at(3).x, 10, 1e-9) << "the node stays";
+    EXPECT_NEAR(node.center_at(3).x, 5, 1e-9);
+    EXPECT_NEAR(node.center_at(3).y, 5, 1e-9);
+
+    glyph->deselect();
+    EXPECT_FALSE(glyph->centre_grabbed());
+    rig.log() = XformLog();
+    glyph->tool_mode = DWTransformableGlyph::kToolScale;
+    glyph->tool_scale = Vector2(1.5, 2);
+    glyph->drag_matrix_hook(Matrix44());
+    glyph->drag_point_hook(Matrix44());
+    glyph->tool_mode = DWTransformableGlyph::kNoTool;
+    ASSERT_EQ(rig.log().steps.size(), 1u);
+    EXPECT_EQ(rig.log().steps[0].name, "nodeedit/UndoScale");
+    EXPECT_NEAR(value_at(node.scale_track(), 3), 3, 1e-9) << "the x factor alone";
+    glyph->forget_inputs();
+}
+
+TEST(DWCameraPathGlyph, TheToolTurnsTheCameraInOneStepAndItsHandleOnAPathChangesNothing) {
+    XformRig rig;
+    CNodeCamera camera;
+    key(camera.angle_track(), 3, 10);
+    DWCameraEditor editor(&rig.host, &camera);
+    std::unique_ptr<DWCameraPathGlyph> glyph(dynamic_cast<DWCameraPathGlyph*>(editor.glyph()));
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_TRUE(glyph->transform_is_own());
+    rig.log() = XformLog();
+    glyph->tool_mode = DWTransformableGlyph::kToolRotate;
+    glyph->tool_angle = 30 * kXformPi / 180;
+    glyph->drag_matrix_hook(Matrix44());
+    EXPECT_TRUE(rig.log().writes.empty()) << "the camera changes when the drag ends";
+    glyph->drag_point_hook(Matrix44());
+    glyph->tool_mode = DWTransformableGlyph::kNoTool;
+    ASSERT_EQ(rig.log().steps.size(), 1u);
+    EXPECT_EQ(rig.log().steps[0].name, "nodeedit/UndoRotate");
+    EXPECT_NEAR(value_at(camera.angle_track(), 3), 40, 1e-9);
+
+    camera.move_track()->set_mode(MoveColumn::kPath);
+    editor.refresh();
+    rig.log() = XformLog();
+    const Vector2 at = glyph->node_position();
+    glyph->pick_distance(at, 0, 0);
+    EXPECT_FALSE(glyph->position_grabbed()) << "a camera on a path";
+    glyph->drag_point_hook(xform_shift(30, 0));
+    EXPECT_TRUE(rig.log().writes.empty());
 }

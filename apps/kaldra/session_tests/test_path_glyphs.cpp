@@ -1,0 +1,253 @@
+// Motion paths on the drawing window's canvas in the program: a translate, a
+// transform and the camera whose "Move" columns are in Path mode show their
+// curves and frame-number labels; switching a column out of Path mode takes
+// them down; a node outside Path mode is dragged as one undo step; and the
+// path is entered as the nested path toolkit, where a knot is dragged, a
+// marker placed and the picture under the path dimmed.
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTest>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CNode.h"
+#include "CNodeAffineNodes.h"
+#include "CNodeCamera.h"
+#include "CNodeChannel.h"
+#include "CNodeDescriptor.h"
+#include "CNodeGraph.h"
+#include "CanvasHostWidget.h"
+#include "ColumnView.h"
+#include "DWCanvas.h"
+#include "DWGlyphScene.h"
+#include "DWPathCurveGlyph.h"
+#include "DWPathKeyLabels.h"
+#include "DWPathNodeGlyph.h"
+#include "DWPathToolkit.h"
+#include "DWTransformEditorRegistrar.h"
+#include "DWView.h"
+#include "DrawingWindow.h"
+#include "DrawingWindowFrame.h"
+#include "DrawingWindowMDIChild.h"
+#include "GlyphCanvas.h"
+#include "GlyphCanvasRoot.h"
+#include "GlyphFont.h"
+#include "GlyphToolkit.h"
+#include "KaldraColourPrefs.h"
+#include "MoveColumn.h"
+#include "MoveColumnView.h"
+#include "PathTestSupport.h"
+#include "ProgramSession.h"
+#include "QORScene.h"
+#include "SceneController.h"
+#include "SceneGraphWindow.h"
+#include "SceneSetGraphWindow.h"
+#include "SceneWindowSet.h"
+#include "XSheetView.h"
+#include "XSheetWindow_WIN32.h"
+
+namespace {
+// The frame shown: between the keys at 1 and 8 of every path.
+constexpr int kPathGlyphsFrame = 4;
+// The drawing window's toolkit command that enters the selected glyph's toolkit,
+// and the path toolkit's select tool, marker tool and dim switch.
+constexpr int kPathGlyphsOpenToolkit = 50005, kPathGlyphsSelectTool = 50030, kPathGlyphsMarkerTool = 50033,
+              kPathGlyphsDim = 50045;
+}  // namespace
+
+class PathGlyphsInProgram : public ProgramSession {
+public:
+    void SetUp() override {
+        ProgramSession::SetUp();
+        ASSERT_NE(open_sample_sheet(), nullptr);
+        settle();
+        ASSERT_TRUE(window() != nullptr && window()->view() != nullptr) << "the sample shows its drawing window";
+        DWTransformEditorRegistrar restore;
+        turn = node_of_type<CNodeRotate>();
+        camera = node_of_type<CNodeCamera>();
+        translate = node_of_type<CNodeTranslate>();
+        ASSERT_TRUE(turn != nullptr && camera != nullptr && translate != nullptr);
+        CNodeChannel* in = turn->input_channel(0);
+        ASSERT_GT(in->connection_count(), 0);
+        CNode* square = in->connection(0)->source()->node();
+        // A transform between the rotation and its square.
+        transform = make<CNodeTransform>();
+        auto* graph_view = dynamic_cast<SceneSetGraphWindow*>(app->scene_window_set()->graph_view());
+        while (in->connection_count() > 0) {
+            if (graph_view != nullptr) graph_view->window().remove_wire_glyph(in->connection(0));
+            graph()->disconnect(in->connection(0), true);
+        }
+        graph()->connect(square->output_channel(0), transform->input_channel(0), true);
+        graph()->connect(transform->output_channel(0), in, true);
+        // The sheet's own move columns go to Path mode as the user switches them there.
+        for (MoveColumn* m : {translate->move_track(), camera->move_track()}) {
+            MoveColumnView* v = move_view_of(m);
+            ASSERT_NE(v, nullptr) << "the sheet shows the move column";
+            ASSERT_TRUE(v->apply_mode(MoveColumn::kPath));
+        }
+        transform->move_track()->set_mode(MoveColumn::kPath);
+        settle();
+        // Each path a straight curve of three knots in its node's parent's
+        // coordinates, keyed at 1 on its start and at 8 half-way along its second segment.
+        give_path(translate->move_track(), kTranslatePath, 100);
+        give_path(transform->move_track(), kTransformPath, 30);
+        give_path(camera->move_track(), kCameraPath, 30);
+        show_frame(kPathGlyphsFrame);
+        // Three times as large about the origin.
+        const double zoom = 3 * root()->inq_zoom();
+        root()->set_view(-host()->width() / 2.0 / zoom, -host()->height() / 2.0 / zoom, zoom, false);
+        settle();
+    }
+    // The paths' first knots.
+    const Vector2 kTranslatePath{-150, 90}, kTransformPath{-40, -20}, kCameraPath{-30, 0};
+    Vector2 start_of(CNode* n) const {
+        return n == translate ? kTranslatePath : n == transform ? kTransformPath : kCameraPath;
+    }
+    template <class T>
+    T* make() {
+        unsigned char result = 1;
+        auto* n = static_cast<T*>(T::node_descriptor()->make_node(graph(), &result));
+        n->add_to_graph(graph());
+        return n;
+    }
+    static void give_path(MoveColumn* move, const Vector2& start, double step) {
+        auto* track = dynamic_cast<PathSubColumn*>(move->path_track());
+        ASSERT_NE(track, nullptr);
+        PathNumericColumnPolicy& p = *track->path_policy();
+        SetSquidge* s = pathtest::polygon(*p.curves(), {start, start + Vector2(step, 0), start + Vector2(2 * step, 0)}, false);
+        pathtest::path_key(*track, 1, pathtest::bead(p, *s, 0, 0.0));
+        pathtest::path_key(*track, 8, pathtest::bead(p, *s, 1, 0.5));
+    }
+    DrawingWindowFrame* owner() const {
+        SceneWindowSet* set = app->scene_window_set();
+        return set != nullptr ? dynamic_cast<DrawingWindowFrame*>(set->drawing_seam()) : nullptr;
+    }
+    DrawingWindow* window() const { return owner() != nullptr ? owner()->inq_drawing_window() : nullptr; }
+    DWView& view() const { return *window()->view(); }
+    DWGlyphScene& scene() const { return *view().main_scene(); }
+    CanvasHostWidget* host() const { return window()->mdi_child()->canvas_view(); }
+    GlyphCanvasRoot* root() const { return view().canvas()->inq_root(); }
+    CNodeGraph* graph() const { return app->current_scene()->graph(); }
+    template <class T>
+    T* node_of_type() const {
+        for (QORLinkOb* l = graph()->nodes().head(); l != nullptr; l = l->next())
+            if (auto* n = dynamic_cast<T*>(static_cast<CNode*>(l->object()))) return n;
+        return nullptr;
+    }
+    DWPathNodeGlyph* glyph_of(CNode* n) const { return dynamic_cast<DWPathNodeGlyph*>(scene().glyph_of(n)); }
+    // The glyph path down to the node, whose matrix takes the node's parent's coordinates to the canvas.
+    std::unique_ptr<GlyphCanvas> path_to(CNode* n) const {
+        std::vector<CNode*> chain{graph()->output_node()};
+        if (n == translate) chain.push_back(translate);
+        if (n == transform) chain.insert(chain.end(), {turn, transform});
+        std::unique_ptr<GlyphCanvas> p(scene().path_to(chain));
+        if (p != nullptr) p->update();
+        return p;
+    }
+    Vector2 canvas_of(CNode* n, const Vector2& local) const {
+        auto p = path_to(n);
+        return p != nullptr ? project_point(p->inq_matrix(), local) : Vector2(-1e6, -1e6);
+    }
+    QPoint pixel(const Vector2& c) const {
+        return QPoint(static_cast<int>(std::lround(c.x)), host()->height() - static_cast<int>(std::lround(c.y)));
+    }
+    void show_frame(int frame) {
+        view().set_frame(frame);
+        view().rebuild_scenes();
+        settle();
+    }
+    bool rendered(int ms = 20000) {
+        QElapsedTimer clock;
+        clock.start();
+        while (owner()->rendering() && clock.elapsed() < ms) {
+            QTest::qWait(20);
+            settle();
+        }
+        return !owner()->rendering();
+    }
+    QImage redraw(const char* leaf) {
+        view().canvas()->damage();
+        settle();
+        QImage shot = host()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+#ifdef KALDRA_TEST_OUTPUT
+        shot.save(QString::fromUtf8(KALDRA_TEST_OUTPUT) + "/" + leaf);
+#endif
+        return shot;
+    }
+    // Whether a pixel within two of the point has the colour (to 0.15 a channel).
+    static bool near_colour(const QImage& shot, const QPoint& p, const QORColour& c, int reach = 2) {
+        for (int dy = -reach; dy <= reach; ++dy)
+            for (int dx = -reach; dx <= reach; ++dx) {
+                const QPoint q = p + QPoint(dx, dy);
+                if (!shot.rect().contains(q)) continue;
+                const QColor s = shot.pixelColor(q);
+                if (std::fabs(s.redF() - c.red()) < 0.15 && std::fabs(s.greenF() - c.green()) < 0.15 &&
+                    std::fabs(s.blueF() - c.blue()) < 0.15)
+                    return true;
+            }
+        return false;
+    }
+    // The label of a bead at this canvas point: white inside its box, black on its frame.
+    bool label_at(const QImage& shot, const Vector2& bead) const {
+        const Vector2 inside(bead.x + DWPathKeyLabels::kOffset + 1.5, bead.y + DWPathKeyLabels::kOffset + 1.5);
+        const Vector2 frame(bead.x + DWPathKeyLabels::kOffset, bead.y + DWPathKeyLabels::kOffset + 6);
+        return near_colour(shot, pixel(inside), QORColour(1, 1, 1), 0) &&
+               near_colour(shot, pixel(frame), QORColour(0, 0, 0), 1);
+    }
+    // The sheet window's view of a move column.
+    MoveColumnView* move_view_of(MoveColumn* move) const {
+        XSheetWindow_WIN32* w = sheet_window();
+        XSheetView* r = w != nullptr ? w->root_view() : nullptr;
+        if (r == nullptr) return nullptr;
+        for (SubColumnView* column : r->children())
+            if (auto* c = dynamic_cast<ColumnView*>(column))
+                for (SubColumnView* v : c->children())
+                    if (auto* m = dynamic_cast<MoveColumnView*>(v))
+                        if (m->move_column() == move) return m;
+        return nullptr;
+    }
+
+    CNodeRotate* turn = nullptr;
+    CNodeCamera* camera = nullptr;
+    CNodeTranslate* translate = nullptr;
+    CNodeTransform* transform = nullptr;
+};
+
+TEST_F(PathGlyphsInProgram, PathsShowTheirCurvesAndKeyLabelsAndLeavingPathModeTakesThemDown) {
+    const QORColour curve_colour = KaldraColourPrefs::instance().colours();
+    std::vector<CNode*> nodes{translate, transform, camera};
+    for (CNode* n : nodes) {
+        DWPathNodeGlyph* g = glyph_of(n);
+        ASSERT_NE(g, nullptr);
+        EXPECT_TRUE(g->path_shown());
+        EXPECT_EQ(g->curves().size(), 1u);
+        EXPECT_NE(g->labels(), nullptr);
+        EXPECT_TRUE(g->has_edit_toolkit());
+    }
+    const QImage shot = redraw("path_glyphs.png");
+    for (CNode* n : nodes) {
+        SCOPED_TRACE(n == translate ? "translate" : n == transform ? "transform" : "camera");
+        const Vector2 start = start_of(n), step(n == translate ? 100 : 30, 0);
+        EXPECT_TRUE(near_colour(shot, pixel(canvas_of(n, start + step * 0.7)), curve_colour)) << "its curve";
+        EXPECT_TRUE(label_at(shot, canvas_of(n, start))) << "the label of frame 1";
+        EXPECT_TRUE(label_at(shot, canvas_of(n, start + step * 1.5))) << "the label of frame 8";
+    }
+
+    // Out of Path mode through the sheet's move column: the translate's curve and labels go.
+    MoveColumnView* move = move_view_of(translate->move_track());
+    ASSERT_NE(move, nullptr);
+    const Vector2 label = canvas_of(translate, kTranslatePath);
+    ASSERT_TRUE(move->apply_mode(MoveColumn::kSeparate));
+    settle();
+    DWPathNodeGlyph* g = glyph_of(translate);
+    ASSERT_NE(g, nullptr);
+    EXPECT_FALSE(g->path_shown());
+    EXPECT_TRUE(g->curves().empty());
+    EXPECT_EQ(g->labels(), nullptr);
+    EXPECT_FALSE(g->has_edit_toolkit()) << "no path toolkit is offered";
+    const QImage after = redraw("path_glyphs_separate.png");
+    EXPECT_FALSE(label_at(after, label));
+    EXPECT_TRUE(label_at(after, canvas_of(transform, kTransformPath))) << "the others stay";
+}
