@@ -1,5 +1,6 @@
 #include "Matrix.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -514,6 +515,18 @@ Vector2 project_point(const Matrix44& m, const Vector2& p) {
 }
 
 QORRectangle transform_rect(const Matrix44& m, const QORRectangle& r) {
-    return QORRectangle(project_point(m, r.inq_min()), project_point(m, r.inq_max()),
-                        project_point(m, r.inq_min_x_max_y()), project_point(m, r.inq_max_x_min_y()));
+    // As project_point on each corner, without a Vector2 per corner: repaint
+    // requests pass through here once per level of a glyph tree.
+    const double xs[4] = {r.min_x(), r.max_x(), r.min_x(), r.max_x()};
+    const double ys[4] = {r.min_y(), r.max_y(), r.max_y(), r.min_y()};
+    double px[4], py[4];
+    for (int i = 0; i < 4; ++i) {
+        const double X = m.at(0, 0) * xs[i] + m.at(0, 1) * ys[i] + m.at(0, 3);
+        const double Y = m.at(1, 0) * xs[i] + m.at(1, 1) * ys[i] + m.at(1, 3);
+        const double W = m.at(3, 0) * xs[i] + m.at(3, 1) * ys[i] + m.at(3, 3);
+        px[i] = X / W;
+        py[i] = Y / W;
+    }
+    return QORRectangle(std::min({py[0], py[1], py[2], py[3]}), std::min({px[0], px[1], px[2], px[3]}),
+                        std::max({py[0], py[1], py[2], py[3]}), std::max({px[0], px[1], px[2], px[3]}));
 }

@@ -121,7 +121,7 @@ private:
     void finish_drag(const Matrix44& next, bool with_canvas);
     // m(b) united with m's inverse applied to b; the inverse of a singular m
     // is reported with the text and taken as the identity.
-    static BoundRect both_ways(const Matrix44& m, const BoundRect& b, const char* failure_text);
+    BoundRect both_ways(const Matrix44& m, const BoundRect& b, const char* failure_text);
     void damage_area(const BoundRect& area);
 
     void transform_by(const Matrix44* m);
@@ -146,6 +146,12 @@ private:
     Matrix44 inverse_;
     Matrix44 inverted_;
     bool inverse_held_ = false;
+    // The last area both_ways worked out from an invertible matrix: a drag
+    // step's area after the move is the next step's area before it.
+    Matrix44 drag_area_matrix_;
+    BoundRect drag_area_bounds_;
+    BoundRect drag_area_;
+    bool drag_area_held_ = false;
     GlyphOffsetPtrStack path_;
     std::unique_ptr<GlyphInstancePtrEDList> selection_;
     Matrix44Stack saved_matrices_;

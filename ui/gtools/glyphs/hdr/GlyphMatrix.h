@@ -15,6 +15,10 @@ inline constexpr const char* kGlyphFinishedDragInvertFailed = "Glyph Instance fi
 Matrix44 inverse_or_identity(const Matrix44& m, const char* failure_text);
 // The same, telling whether m could be inverted.
 bool inverse_of(const Matrix44& m, Matrix44& inverse, const char* failure_text);
+// The inverse of a 2D affine matrix (depth passed through) in closed form,
+// for hot paths; false, inverse untouched, for any other or a nearly singular
+// matrix, which the general inversion is left to judge.
+bool affine_inverse_of(const Matrix44& m, Matrix44& inverse);
 
 // The canvas point seen through the inverse of a cursor's matrix as a ray
 // along the depth axis, where that ray meets the local plane z = 0.

@@ -43,6 +43,13 @@ bool same_elements(const Matrix44& a, const Matrix44& b) {
             if (a.at(r, c) != b.at(r, c)) return false;
     return true;
 }
+
+// Exactly, where BoundRect's == allows a tolerance.
+bool same_bounds(const BoundRect& a, const BoundRect& b) {
+    if (a.is_empty() || b.is_empty()) return a.is_empty() == b.is_empty();
+    const QORRectangle &p = a.rect(), &q = b.rect();
+    return p.min_x() == q.min_x() && p.min_y() == q.min_y() && p.max_x() == q.max_x() && p.max_y() == q.max_y();
+}
 }  // namespace
 
 // Publishes the cursor as the glyph's canvas for one call.
@@ -361,15 +368,25 @@ GlyphClipBoardProvider* GlyphCanvas::inq_clipboard_provider() {
 }
 
 BoundRect GlyphCanvas::both_ways(const Matrix44& m, const BoundRect& b, const char* failure_text) {
-    const Matrix44 inverse = inverse_or_identity(m, failure_text);
-    if (b.is_empty()) return BoundRect();
+    if (drag_area_held_ && same_bounds(drag_area_bounds_, b) && same_elements(m, drag_area_matrix_)) return drag_area_;
+    Matrix44 inverse;
+    // A singular matrix is never held, so that every step reports it.
+    const bool inverted = affine_inverse_of(m, inverse) || inverse_of(m, inverse, failure_text);
     BoundRect area;
-    for (const Matrix44* through : {&m, &inverse}) {
-        const QORRectangle r = transform_rect(*through, b.rect());
-        // A matrix that sends points to infinity gives no area to repaint.
-        if (std::isfinite(r.min_x()) && std::isfinite(r.min_y()) && std::isfinite(r.inq_max().x) &&
-            std::isfinite(r.inq_max().y))
-            area.unite_rect(r);
+    if (!b.is_empty()) {
+        for (const Matrix44* through : {&m, static_cast<const Matrix44*>(&inverse)}) {
+            const QORRectangle r = transform_rect(*through, b.rect());
+            // A matrix that sends points to infinity gives no area to repaint.
+            if (std::isfinite(r.min_x()) && std::isfinite(r.min_y()) && std::isfinite(r.max_x()) &&
+                std::isfinite(r.max_y()))
+                area.unite_rect(r);
+        }
+    }
+    drag_area_held_ = inverted;
+    if (inverted) {
+        drag_area_matrix_ = m;
+        drag_area_bounds_ = b;
+        drag_area_ = area;
     }
     return area;
 }

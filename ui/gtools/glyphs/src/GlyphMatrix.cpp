@@ -1,5 +1,7 @@
 #include "GlyphMatrix.h"
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 
 bool inverse_of(const Matrix44& m, Matrix44& inverse, const char* failure_text) {
@@ -8,6 +10,28 @@ bool inverse_of(const Matrix44& m, Matrix44& inverse, const char* failure_text) 
     std::cerr << (failure_text ? failure_text : "") << '\n';
     inverse = Matrix44();
     return false;
+}
+
+bool affine_inverse_of(const Matrix44& m, Matrix44& inverse) {
+    if (m.at(0, 2) != 0.0 || m.at(1, 2) != 0.0 || m.at(2, 0) != 0.0 || m.at(2, 1) != 0.0 || m.at(2, 2) != 1.0 ||
+        m.at(2, 3) != 0.0 || m.at(3, 0) != 0.0 || m.at(3, 1) != 0.0 || m.at(3, 2) != 0.0 || m.at(3, 3) != 1.0)
+        return false;
+    const double a = m.at(0, 0), b = m.at(0, 1), c = m.at(1, 0), d = m.at(1, 1);
+    const double tx = m.at(0, 3), ty = m.at(1, 3);
+    const double det = a * d - b * c;
+    const double big = std::max({std::fabs(a), std::fabs(b), std::fabs(c), std::fabs(d)});
+    if (!std::isfinite(det) || !(std::fabs(det) > 1e-12 * big * big)) return false;
+    const double ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
+    const double itx = -(ia * tx + ib * ty), ity = -(ic * tx + id * ty);
+    if (!std::isfinite(itx) || !std::isfinite(ity)) return false;
+    inverse = Matrix44();
+    inverse.elem(0, 0) = ia;
+    inverse.elem(0, 1) = ib;
+    inverse.elem(0, 3) = itx;
+    inverse.elem(1, 0) = ic;
+    inverse.elem(1, 1) = id;
+    inverse.elem(1, 3) = ity;
+    return true;
 }
 
 Matrix44 inverse_or_identity(const Matrix44& m, const char* failure_text) {

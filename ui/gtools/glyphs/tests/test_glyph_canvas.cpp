@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -298,6 +299,49 @@ TEST(GlyphCanvasMatrix, SingularMatrixUsesTheIdentityAndSaysSo) {
     EXPECT_EQ(point_text(local), "7 8");
     EXPECT_THAT(err, ::testing::HasSubstr(std::string(kGlyphInvertFailed) + "\n"));
     flat.remove_sub(&leaf);
+}
+
+// The closed-form inverse agrees with the general one on 2D affine matrices
+// and leaves every other matrix to it.
+TEST(GlyphCanvasMatrix, AffineInverseAgreesWithTheGeneralInverse) {
+    auto affine = [](double a, double b, double c, double d, double tx, double ty) {
+        Matrix44 m;
+        m.elem(0, 0) = a, m.elem(0, 1) = b, m.elem(0, 3) = tx;
+        m.elem(1, 0) = c, m.elem(1, 1) = d, m.elem(1, 3) = ty;
+        return m;
+    };
+    Matrix44 perspective = affine(1, 0, 0, 1, 0, 0);
+    perspective.elem(3, 0) = 0.01;
+    Matrix44 deep = affine(2, 0, 0, 2, 0, 0);
+    deep.elem(2, 2) = 3;
+    const struct {
+        const char* name;
+        Matrix44 m;
+        bool closed_form;
+    } cases[] = {
+        {"identity", Matrix44(), true},
+        {"turn, scale and move", affine(0.6 * 3, -0.8 * 3, 0.8 * 2, 0.6 * 2, -120, 45.5), true},
+        {"shear", affine(1, 2.5, 0, 1, 7, -3), true},
+        {"tiny but regular", affine(1e-9, 0, 0, 1e-9, 1, 1), true},
+        {"singular", affine(1, 2, 2, 4, 5, 5), false},
+        {"perspective", perspective, false},
+        {"depth scaled", deep, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Matrix44 fast;
+        fast.elem(0, 0) = 42;
+        ASSERT_EQ(affine_inverse_of(c.m, fast), c.closed_form);
+        if (!c.closed_form) {
+            EXPECT_EQ(fast.at(0, 0), 42);
+            continue;
+        }
+        Matrix44 general;
+        ASSERT_TRUE(inverse_of(c.m, general, "unexpected"));
+        for (int r = 0; r < 4; ++r)
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(fast.at(r, k), general.at(r, k), 1e-9 * (1 + std::fabs(general.at(r, k))));
+    }
 }
 
 TEST(GlyphCanvasPath, PushThenPopRestoresEveryLevel) {

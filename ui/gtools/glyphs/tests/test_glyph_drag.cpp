@@ -261,4 +261,55 @@ TEST(GlyphDrag, GlyphDeletedWhileDraggedIsNeverApplied) {
     EXPECT_EQ(applied, 0);
 }
 
+// A box that grows by its width's worth to the right at every drag step.
+class GrowingBox : public BoxGlyph {
+public:
+    using BoxGlyph::BoxGlyph;
+    void drag_transform(Matrix44) override {
+        box = QORRectangle(box.inq_min(), Vector2(box.max_x() + 5, box.max_y()));
+        update_bounds();
+    }
+};
+
+// Each step's area comes from that step's matrices and bounds, even when the
+// matrix repeats, the bounds change between steps or a matrix is singular.
+TEST(GlyphDrag, EachStepRepaintsFromItsOwnMatricesAndBounds) {
+    Matrix44 zero;
+    for (int i = 0; i < 4; ++i) zero.elem(i, i) = 0.0;
+    struct Step {
+        Matrix44 drag;
+        const char* damaged;
+        int failures;  // singular-matrix reports during the step
+    };
+    const struct {
+        const char* name;
+        bool grows;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"the same move twice", false, {{translation(10, 0), "-10 0 15 5", 0}, {translation(10, 0), "-10 0 15 5", 0}}},
+        {"bounds grown between equal moves",
+         true,
+         {{translation(10, 0), "-10 0 15 5", 0}, {translation(10, 0), "-10 0 20 5", 0}}},
+        {"back and forth", false, {{translation(10, 0), "-10 0 15 5", 0}, {translation(-10, 0), "-10 0 15 5", 0},
+                                   {Matrix44(), "-10 0 15 5", 0}, {Matrix44(), "0 0 5 5", 0}}},
+        {"singular twice, then a move", false, {{zero, "0 0 5 5", 1}, {zero, "0 0 5 5", 2}, {scale(2, 2), "0 0 10 10", 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoxGlyph plain(QORRectangle(Vector2(0, 0), Vector2(5, 5)));
+        GrowingBox growing(QORRectangle(Vector2(0, 0), Vector2(5, 5)));
+        BoxGlyph& g = c.grows ? growing : plain;
+        GlyphCanvas cursor;
+        cursor.set_root(&g);
+        cursor.begin_drag();
+        for (const Step& s : c.steps) {
+            testing::internal::CaptureStderr();
+            cursor.drag_to(s.drag);
+            EXPECT_EQ(lines_starting(testing::internal::GetCapturedStderr(), "Glyph").size(), size_t(s.failures));
+            EXPECT_EQ(g.damaged.back(), s.damaged);
+        }
+        cursor.cancel_drag();
+    }
+}
+
 }  // namespace glyph_drag_test
