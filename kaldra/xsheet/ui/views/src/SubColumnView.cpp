@@ -726,7 +726,9 @@ void SubColumnView::apply_timing(const std::vector<int>& old_frames, const std::
 void SubColumnView::retime_all(int n) {
     std::vector<int> old_frames = key_frames_of(subcolumn_);
     if (old_frames.empty()) return;
-    std::vector<int> new_frames{old_frames.front()};
+    std::vector<int> new_frames;
+    new_frames.reserve(old_frames.size());
+    new_frames.push_back(old_frames.front());
     for (std::size_t i = 1; i < old_frames.size(); ++i) new_frames.push_back(new_frames.back() + n);
     apply_timing(old_frames, new_frames);
 }
