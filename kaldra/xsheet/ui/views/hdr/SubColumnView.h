@@ -69,6 +69,8 @@ public:
     // Takes the cell's view out; the caller owns it then (null when none).
     virtual KeyCellView* remove_cell_view(BaseCell* cell);
     virtual KeyCellView* find_cell_view(int frame) const;
+    // The view of the cell, found without a scan; null when it has none here.
+    KeyCellView* view_of_cell(const BaseCell* cell) const;
     virtual void inq_row_rect(QORRectangle& out, int frame) const;
     virtual void set_selected(bool b);
     virtual void draw_cell_backgrounds(GraphicCanvasPainter& p, int mode, const Vector2* offset);

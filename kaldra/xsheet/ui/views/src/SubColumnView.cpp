@@ -172,6 +172,11 @@ KeyCellView* SubColumnView::find_cell_view(int frame) const {
     return nullptr;
 }
 
+KeyCellView* SubColumnView::view_of_cell(const BaseCell* cell) const {
+    const auto found = view_by_cell_.find(cell);
+    return found != view_by_cell_.end() ? found->second : nullptr;
+}
+
 KeyCellView* SubColumnView::cell_view_at(const Vector2& p) const {
     if (p.x < origin_.x || p.x > origin_.x + inq_width()) return nullptr;
     const int f = frame_at(p);
