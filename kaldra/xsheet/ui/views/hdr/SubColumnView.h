@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CellRef.h"
+#include "CellViewIndex.h"
 #include "DisplayGraphic.h"
 #include "QORColour.h"
 #include "QORString.h"
@@ -242,7 +243,7 @@ protected:
     SubColumnView* parent_;
     std::vector<std::pair<BaseCell*, KeyCellView*>> cell_views_;  // owned views
     // The view of each cell of cell_views_, so drawing and attaching never scan the list.
-    std::unordered_map<const BaseCell*, KeyCellView*> view_by_cell_;
+    CellViewIndex view_by_cell_;
     bool selected_ = false;
     int refresh_state_ = 0;
     int anchor_frame_ = 0;

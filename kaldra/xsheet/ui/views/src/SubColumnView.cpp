@@ -173,8 +173,7 @@ KeyCellView* SubColumnView::find_cell_view(int frame) const {
 }
 
 KeyCellView* SubColumnView::view_of_cell(const BaseCell* cell) const {
-    const auto found = view_by_cell_.find(cell);
-    return found != view_by_cell_.end() ? found->second : nullptr;
+    return view_by_cell_.find(cell);
 }
 
 KeyCellView* SubColumnView::cell_view_at(const Vector2& p) const {
@@ -201,7 +200,7 @@ KeyCellView* SubColumnView::make_cell_view(BaseCell* cell) {
 void SubColumnView::add_cell_view(BaseCell* cell, KeyCellView* view) {
     if (cell == nullptr || view == nullptr) return;
     cell_views_.emplace_back(cell, view);
-    view_by_cell_[cell] = view;
+    view_by_cell_.set(cell, view);
     if (auto* held = dynamic_cast<BaseCellView*>(view)) held->set_owner(this);
     if (is_hidden()) {
         expand();
@@ -224,7 +223,7 @@ KeyCellView* SubColumnView::remove_cell_view(BaseCell* cell) {
     // Only a selected key's removal changes the selection (and tells its host).
     if (KeySelection* s = inq_key_selection(); s != nullptr && s->contains(cell)) s->remove(cell);
     cell_views_.erase(std::next(it).base());
-    if (auto at = view_by_cell_.find(cell); at != view_by_cell_.end() && at->second == view) view_by_cell_.erase(at);
+    view_by_cell_.erase(cell, view);
     if (auto* held = dynamic_cast<BaseCellView*>(view)) held->set_owner(nullptr);
     return view;
 }
@@ -324,7 +323,7 @@ void SubColumnView::attach_cell_views() {
     if (subcolumn_ == nullptr) return;
     auto attach_list = [&](BaseCellList& list) {
         for (BaseCell* c = list.head(); c != nullptr; c = c->next()) {
-            if (view_by_cell_.count(c) != 0) continue;
+            if (view_by_cell_.find(c) != nullptr) continue;
             add_cell_view(c, make_cell_view(c));
         }
     };
@@ -607,9 +606,8 @@ void SubColumnView::draw_cell_views(GraphicCanvasPainter& p, bool backgrounds) {
     const int first = inq_first_frame();
     const int mode = inq_printing() ? 1 : 0;
     walk_shown_cells([&](BaseCell* cell) {
-        const auto found = view_by_cell_.find(cell);
-        if (found == view_by_cell_.end()) return;
-        KeyCellView* view = found->second;
+        KeyCellView* view = view_by_cell_.find(cell);
+        if (view == nullptr) return;
         // A key scrolled off above still draws its exposure into the rows shown.
         view->set_shown(!(cell->frame() > 0 && cell->frame() < first));
         QORRectangle r;
