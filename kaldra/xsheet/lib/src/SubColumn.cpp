@@ -405,7 +405,7 @@ void SubColumn::end_batch() {
     runs.swap(batch_runs_);
     const bool refresh_pending = batch_refresh_;
     batch_refresh_ = false;
-    std::sort(runs.begin(), runs.end());
+    if (!std::is_sorted(runs.begin(), runs.end())) std::sort(runs.begin(), runs.end());
     std::size_t merged = 0;
     for (std::size_t i = 1; i < runs.size(); ++i) {
         if (static_cast<long long>(runs[i].first) <= static_cast<long long>(runs[merged].second) + 1)
@@ -498,6 +498,11 @@ bool SubColumn::move_keys_in_place(const IntBuffer& old_frames, const IntBuffer&
     // exposure, before and after, is told as one run.
     const long long low = std::min(first->frame(), new_frames.at(0));
     long long high = static_cast<long long>(last->frame()) + last->length();
+    // The keys' own notices fall inside that run: noted first, they join it
+    // in place instead of piling up one run per key.
+    begin_batch();
+    batch_note(static_cast<int>(low), static_cast<int>(std::min<long long>(std::max<long long>(high, new_frames.at(n - 1)),
+                                                                         std::numeric_limits<int>::max())));
     if (before != nullptr) before->flush_inbetweens();
     KeyCell* k = first;
     for (int i = 0; i < n; ++i, k = k->next_key()) {
@@ -511,12 +516,15 @@ bool SubColumn::move_keys_in_place(const IntBuffer& old_frames, const IntBuffer&
     }
     k = first;
     for (int i = 0; i < n; ++i, k = k->next_key()) {
+        // A new length already marked the key changed.
+        const int was = k->length();
         k->update_length();
-        k->changed();
+        if (k->length() == was) k->changed();
         k->flush_inbetweens();
     }
     high = std::max(high, static_cast<long long>(last->frame()) + last->length());
     changed_range(static_cast<int>(low), static_cast<int>(std::min<long long>(high, std::numeric_limits<int>::max())));
+    end_batch();
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "CCorrectorCellData.h"
 #include "CCorrectorSubColumn.h"
+#include "CCorrectorViews.h"
 #include "ColourGraph.h"
 #include "KeyCell.h"
 #include "SubColumnView.h"
@@ -34,6 +35,7 @@ void CCorrectorKeyChange::write(bool to_new) {
     CCorrectorCellData* data = ccorrector_data(key_);
     if (data == nullptr) return;
     put(*data, to_new);
+    forget_ccorrector_neutral(key_);
     data->changed();
     show_change(key_->subcolumn());
 }

@@ -65,6 +65,20 @@ void CCorrectorKeyCellView::draw_foreground(GraphicCanvasPainter& p, const QORRe
 }
 
 bool CCorrectorKeyCellView::is_empty() const {
+    // The track's mode is read through the owner, which every row shares: no
+    // read of the key itself while the answer is known.
+    const SubColumn* track = owner_ != nullptr ? owner_->subcolumn() : nullptr;
+    const int mode = track != nullptr && track->type_code() == CCorrectorSubColumn::kTypeCode
+                         ? static_cast<const CCorrectorSubColumn*>(track)->mode()
+                         : -1;
+    if (neutral_ == kUnknown || mode != neutral_mode_) {
+        neutral_ = work_out_neutral() ? kNeutral : kActive;
+        neutral_mode_ = mode;
+    }
+    return neutral_ == kNeutral;
+}
+
+bool CCorrectorKeyCellView::work_out_neutral() const {
     KeyCell* key = cell();
     const CCorrectorCellData* data = ccorrector_data(key);
     // A colour-corrector key's track answers the same type code.
@@ -76,6 +90,12 @@ bool CCorrectorKeyCellView::is_empty() const {
     for (int n = 0; n < CCorrectorCellData::kCurves; ++n)
         if (data->curve(n) == nullptr || !data->curve(n)->inq_equal(neutral)) return false;
     return true;
+}
+
+void forget_ccorrector_neutral(KeyCell* key) {
+    SubColumnView* track = key != nullptr && key->subcolumn() != nullptr ? SubColumnView::view_of(key->subcolumn()) : nullptr;
+    if (auto* view = track != nullptr ? dynamic_cast<CCorrectorKeyCellView*>(track->view_of_cell(key)) : nullptr)
+        view->forget_neutral();
 }
 
 bool CCorrectorKeyCellView::edit_on_open(const Vector2&) {

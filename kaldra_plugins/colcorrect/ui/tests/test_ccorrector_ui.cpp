@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QSlider>
 #include <QTest>
+#include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -127,6 +129,53 @@ TEST_F(CCScene, ANeutralKeyIsDrawnWithTheMiddleLine) {
                 s.points[1].y - s.points[0].y == 1.0)
                 line = true;
         EXPECT_EQ(line, c.line) << "mode " << c.mode << " factor " << c.factor;
+    }
+}
+
+// The key is drawn first, then edited: each later drawing shows the key as
+// the edit, its undo and its redo left it.
+TEST_F(CCScene, TheMiddleLineFollowsEditsOfADrawnKey) {
+    const auto has_line = [](TrackSheet& s, int frame) {
+        const QORRectangle row = s.row(frame);
+        for (const Shape& d : s.draw())
+            if (d.kind == "rect" && d.r == 0.0 && d.g == 0.0 && d.b == 0.0 && row.contains(Vector2(d.cx(), d.cy())) &&
+                d.points[1].y - d.points[0].y == 1.0)
+                return true;
+        return false;
+    };
+    ColourGraph bent;
+    bent.get_cp(1)->point.y = 0.5;
+    const std::array<const ColourGraph*, 5> bent_green{nullptr, nullptr, nullptr, &bent, nullptr};
+    const struct {
+        const char* edit;
+        int mode;
+        double factor;
+        std::function<void(CCScene&)> apply;
+        bool line_before, line_after;
+    } cases[] = {
+        {"factor to 0", CCorrectorSubColumn::kRGB, 0.25, [](CCScene& t) { t.keys().change_factor(0.0); }, false, true},
+        {"factor from 0", CCorrectorSubColumn::kTint, 0.0, [](CCScene& t) { t.keys().change_factor(0.4); }, true, false},
+        {"curve bent", CCorrectorSubColumn::kGraph, 0.0,
+         [&](CCScene& t) { t.keys().change_graph(0.0, bent_green); }, true, false},
+        // The factor decides in RGB mode, the curves in graph mode.
+        {"mode to graph", CCorrectorSubColumn::kRGB, 0.25,
+         [](CCScene& t) { t.columns().change_mode(CCorrectorSubColumn::kGraph); }, false, true},
+    };
+    for (const auto& c : cases) {
+        sheets.clear();
+        CCorrectorSubColumn* t = track(c.mode);
+        KeyCell* k = key(t, 3, c.factor);
+        cc_keys = {k};
+        cc_tracks = {t};
+        TrackSheet& sheet = *sheets[0];
+        ASSERT_EQ(has_line(sheet, 3), c.line_before) << c.edit;
+        c.apply(*this);
+        EXPECT_EQ(has_line(sheet, 3), c.line_after) << c.edit;
+        ASSERT_TRUE(manager.can_undo()) << c.edit;
+        manager.undo();
+        EXPECT_EQ(has_line(sheet, 3), c.line_before) << c.edit << ", undone";
+        manager.redo();
+        EXPECT_EQ(has_line(sheet, 3), c.line_after) << c.edit << ", redone";
     }
 }
 

@@ -4,21 +4,22 @@
 #include <vector>
 
 #include "Change.h"
+#include "IntBuffer.h"
 
 class SubColumnView;
 
 class RetimeKeysUndo : public Change {
 public:
     // Made done; the creator's first toggle moves the keys.
-    RetimeKeysUndo(SubColumnView* view, std::vector<int> before, std::vector<int> after)
-        : Change(true), view_(view), before_(std::move(before)), after_(std::move(after)) {}
+    RetimeKeysUndo(SubColumnView* view, const std::vector<int>& before, const std::vector<int>& after);
     void apply() override { move(after_, before_); }
     void revert() override { move(before_, after_); }
 
 private:
-    void move(const std::vector<int>& from, const std::vector<int>& to);
+    void move(const IntBuffer& from, const IntBuffer& to);
     SubColumnView* view_;
-    std::vector<int> before_, after_;
+    // In the form the sub-column takes, made once: undo and redo copy nothing.
+    IntBuffer before_, after_;
 };
 
 // The undoable move of keys by a number of frames: the keys that start at

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CellRef.h"
+#include "CellViewIndex.h"
 #include "DisplayGraphic.h"
 #include "QORColour.h"
 #include "QORString.h"
@@ -69,6 +70,8 @@ public:
     // Takes the cell's view out; the caller owns it then (null when none).
     virtual KeyCellView* remove_cell_view(BaseCell* cell);
     virtual KeyCellView* find_cell_view(int frame) const;
+    // The view of the cell, found without a scan; null when it has none here.
+    KeyCellView* view_of_cell(const BaseCell* cell) const;
     virtual void inq_row_rect(QORRectangle& out, int frame) const;
     virtual void set_selected(bool b);
     virtual void draw_cell_backgrounds(GraphicCanvasPainter& p, int mode, const Vector2* offset);
@@ -240,7 +243,7 @@ protected:
     SubColumnView* parent_;
     std::vector<std::pair<BaseCell*, KeyCellView*>> cell_views_;  // owned views
     // The view of each cell of cell_views_, so drawing and attaching never scan the list.
-    std::unordered_map<const BaseCell*, KeyCellView*> view_by_cell_;
+    CellViewIndex view_by_cell_;
     bool selected_ = false;
     int refresh_state_ = 0;
     int anchor_frame_ = 0;

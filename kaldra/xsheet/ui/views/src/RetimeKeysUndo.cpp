@@ -5,15 +5,18 @@
 #include "SubColumn.h"
 #include "SubColumnView.h"
 
-void RetimeKeysUndo::move(const std::vector<int>& from, const std::vector<int>& to) {
+RetimeKeysUndo::RetimeKeysUndo(SubColumnView* view, const std::vector<int>& before, const std::vector<int>& after)
+    : Change(true), view_(view) {
+    for (int f : before) before_.append(f);
+    for (int f : after) after_.append(f);
+}
+
+void RetimeKeysUndo::move(const IntBuffer& from, const IntBuffer& to) {
     SubColumn* s = view_ != nullptr ? view_->subcolumn() : nullptr;
     if (s == nullptr) return;
-    IntBuffer a, b;
-    for (int f : from) a.append(f);
-    for (int f : to) b.append(f);
     // One notice per run of changed frames, not one per key.
     s->begin_batch();
-    s->move_keys(a, b);
+    s->move_keys(from, to);
     s->refresh();
     s->end_batch();
     view_->refresh();

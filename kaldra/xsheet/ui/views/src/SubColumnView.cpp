@@ -172,6 +172,10 @@ KeyCellView* SubColumnView::find_cell_view(int frame) const {
     return nullptr;
 }
 
+KeyCellView* SubColumnView::view_of_cell(const BaseCell* cell) const {
+    return view_by_cell_.find(cell);
+}
+
 KeyCellView* SubColumnView::cell_view_at(const Vector2& p) const {
     if (p.x < origin_.x || p.x > origin_.x + inq_width()) return nullptr;
     const int f = frame_at(p);
@@ -196,7 +200,7 @@ KeyCellView* SubColumnView::make_cell_view(BaseCell* cell) {
 void SubColumnView::add_cell_view(BaseCell* cell, KeyCellView* view) {
     if (cell == nullptr || view == nullptr) return;
     cell_views_.emplace_back(cell, view);
-    view_by_cell_[cell] = view;
+    view_by_cell_.set(cell, view);
     if (auto* held = dynamic_cast<BaseCellView*>(view)) held->set_owner(this);
     if (is_hidden()) {
         expand();
@@ -219,7 +223,7 @@ KeyCellView* SubColumnView::remove_cell_view(BaseCell* cell) {
     // Only a selected key's removal changes the selection (and tells its host).
     if (KeySelection* s = inq_key_selection(); s != nullptr && s->contains(cell)) s->remove(cell);
     cell_views_.erase(std::next(it).base());
-    if (auto at = view_by_cell_.find(cell); at != view_by_cell_.end() && at->second == view) view_by_cell_.erase(at);
+    view_by_cell_.erase(cell, view);
     if (auto* held = dynamic_cast<BaseCellView*>(view)) held->set_owner(nullptr);
     return view;
 }
@@ -319,7 +323,7 @@ void SubColumnView::attach_cell_views() {
     if (subcolumn_ == nullptr) return;
     auto attach_list = [&](BaseCellList& list) {
         for (BaseCell* c = list.head(); c != nullptr; c = c->next()) {
-            if (view_by_cell_.count(c) != 0) continue;
+            if (view_by_cell_.find(c) != nullptr) continue;
             add_cell_view(c, make_cell_view(c));
         }
     };
@@ -602,9 +606,8 @@ void SubColumnView::draw_cell_views(GraphicCanvasPainter& p, bool backgrounds) {
     const int first = inq_first_frame();
     const int mode = inq_printing() ? 1 : 0;
     walk_shown_cells([&](BaseCell* cell) {
-        const auto found = view_by_cell_.find(cell);
-        if (found == view_by_cell_.end()) return;
-        KeyCellView* view = found->second;
+        KeyCellView* view = view_by_cell_.find(cell);
+        if (view == nullptr) return;
         // A key scrolled off above still draws its exposure into the rows shown.
         view->set_shown(!(cell->frame() > 0 && cell->frame() < first));
         QORRectangle r;
@@ -726,7 +729,9 @@ void SubColumnView::apply_timing(const std::vector<int>& old_frames, const std::
 void SubColumnView::retime_all(int n) {
     std::vector<int> old_frames = key_frames_of(subcolumn_);
     if (old_frames.empty()) return;
-    std::vector<int> new_frames{old_frames.front()};
+    std::vector<int> new_frames;
+    new_frames.reserve(old_frames.size());
+    new_frames.push_back(old_frames.front());
     for (std::size_t i = 1; i < old_frames.size(); ++i) new_frames.push_back(new_frames.back() + n);
     apply_timing(old_frames, new_frames);
 }
