@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include "AlertHandler.h"
@@ -134,6 +135,13 @@ int read_motion_block(MotionText& in, SubColumn* target) {
     int taken = 0;
     int frame = 0;
     float values[4] = {};
+    // The track tells its watchers and the graph once, after the last record.
+    struct Batch {
+        explicit Batch(SubColumn* s) : track(s) { track->begin_batch(); }
+        ~Batch() { track->end_batch(); }
+        SubColumn* track;
+    };
+    std::optional<Batch> batch(std::in_place, target);
     while (in.read_record(n, frame, values)) {
         const int count = sheet != nullptr ? sheet->frame_count() : target->frame_count();
         const KeyCell* there = frame >= 1 && frame <= count ? target->find_key(frame) : nullptr;
@@ -165,6 +173,7 @@ int read_motion_block(MotionText& in, SubColumn* target) {
         }
         ++taken;
     }
+    batch.reset();
     if (view != nullptr) view->refresh();
     return taken;
 }
