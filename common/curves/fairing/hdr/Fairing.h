@@ -3,8 +3,8 @@
 // y progress towards the next key), with presets, ease curves, splitting and
 // reversal for the timing editors.
 #pragma once
-#include <deque>
 #include <memory>
+#include <vector>
 
 #include "FairingCP.h"
 #include "FairingWatcher.h"
@@ -110,8 +110,9 @@ private:
     int step_ = 1;
     bool multiple_keys_ = false;
     FairingWatcher* watcher_ = nullptr;
-    // A deque: points read in place keep their addresses while the stream reads.
-    std::deque<FairingCP> points_;
+    // Reserved before a read, so that points read in place keep their addresses
+    // while the stream reads (a deque would cost two allocations for every curve).
+    std::vector<FairingCP> points_;
     // The vectors of the older layouts, kept for the same reason.
     std::unique_ptr<Vector2[]> stored_vectors_;
 };

@@ -46,6 +46,7 @@ Fairing::Fairing(QORIStream& in) : QORObject(in) {
             in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
             return;
         }
+        points_.reserve(static_cast<size_t>(std::max(n, 2)));
         for (int i = 0; i < n && in.error() == 0; ++i) points_.emplace_back(in);
         if (in.error() != 0) {
             return;
@@ -394,7 +395,8 @@ Fairing* Fairing::split_at(int offset) {
 }
 
 void Fairing::reverse() {
-    std::deque<FairingCP> turned;
+    std::vector<FairingCP> turned;
+    turned.reserve(points_.size());
     const Vector2 one(1, 1);
     for (auto it = points_.rbegin(); it != points_.rend(); ++it) {
         FairingCP p(one - it->point, one - it->out_handle, one - it->in_handle);

@@ -1,6 +1,7 @@
 #include "DWRenderedImageGlyph.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -148,12 +149,16 @@ bool DWRenderedImageGlyph::tick(bool animate) {
 bool DWRenderedImageGlyph::wait_for_render(bool animate) {
     if (new_job_if_needed()) return false;
     if (start_next() && animate) return false;
-    const int tries = animate ? 1 : 10;
-    for (int i = 0; i < tries; ++i) {
-        if (!animate) sleep_ms(20);
+    if (animate) return collect();
+    // At most 200 ms in steps of 1 ms, so that the image shows as soon as it is
+    // done; a cancelled render still running gives way to the next one meanwhile.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    for (;;) {
         if (collect()) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        sleep_ms(1);
+        start_next();
     }
-    return false;
 }
 
 bool DWRenderedImageGlyph::poll(bool animate) {

@@ -15,6 +15,7 @@
 #include "DWFieldChartGlyph.h"
 #include "DWGlyph.h"
 #include "DWRenderedImageGlyph.h"
+#include "AffineTestSupport.h"
 #include "DWTestSupport.h"
 #include "DWViewGlyph.h"
 #include "GlyphCanvas.h"

@@ -16,6 +16,7 @@
 #include "DWLevelNodeGlyph.h"
 #include "DWNodeEditorRegistry.h"
 #include "DWNodeTag.h"
+#include "AffineTestSupport.h"
 #include "DWTestSupport.h"
 #include "DWTransformEditors.h"
 #include "GlyphToolkit.h"

@@ -23,6 +23,7 @@
 #include "DWHandleGlyphs.h"
 #include "DWHandleNodeEditors.h"
 #include "DWEditorHost.h"
+#include "AffineTestSupport.h"
 #include "DWTestSupport.h"
 #include "DWTransformEditorRegistrar.h"
 #include "EvaluationLock.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "CNodeChannel.h"
+#include "AffineTestSupport.h"
 #include "DWTestSupport.h"
 #include "EvaluationLock.h"
 #include "JobQueue.h"
@@ -346,6 +347,51 @@ TEST(DWRender, AnEditorDragRendersQuicklyAndWaitsAtMost200ms) {
         EXPECT_FALSE(image.interactive());
         ASSERT_TRUE(rig.settle());
         EXPECT_FALSE(image.job()->started_quick());
+    }
+}
+
+// A drag step's wait for the quick render: a render finished already is taken
+// at once, and a new one starts as soon as a cancelled one still running on
+// the worker has ended, inside the 200 ms.
+TEST(DWRender, ADragStepTakesAFinishedRenderAtOnceAndStartsAfterACancelledOneEnds) {
+    struct Case {
+        const char* name;
+        int render_ms;
+        bool cancel_running;
+        int most_ms;
+    };
+    for (const Case c : {Case{"finished", 0, false, 15}, Case{"after a cancelled one", 40, true, 200}}) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        auto* source = imagetest::add_node<dwtest::DelaySource>(*rig.scene.graph());
+        rig.wire(source, rig.camera);
+        DWView& view = rig.make_view();
+        view.set_render_settings(quality(true), 3);
+        ASSERT_TRUE(rig.settle());
+        view.set_partial_node(true, source->serial());
+        view.update();
+        DWRenderedImageGlyph& image = rig.image();
+        ASSERT_TRUE(image.interactive());
+        source->render_ms = c.render_ms;
+        source->abortable = false;
+        image.restart(true);
+        image.tick(true);
+        if (c.cancel_running) {
+            // The next drag step cancels the render while the worker runs it on.
+            ASSERT_TRUE(rig.wait_state(Job::kRunning));
+            image.restart(true);
+            ASSERT_EQ(image.job()->state(), Job::kCancelRequested);
+        } else {
+            ASSERT_TRUE(rig.wait_state(Job::kDone));
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const bool collected = image.tick(false);
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_TRUE(collected);
+        EXPECT_TRUE(image.have_image());
+        EXPECT_LT(waited, std::chrono::milliseconds(c.most_ms));
+        view.clear_partial_node(false);
+        ASSERT_TRUE(rig.settle());
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "CNodeChannel.h"
 #include "DWGlyph.h"
+#include "AffineTestSupport.h"
 #include "DWTestSupport.h"
 #include "XSheet.h"
 #include "Change.h"

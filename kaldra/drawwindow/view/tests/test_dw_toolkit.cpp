@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "DWGlyphToolkit.h"
+#include "AffineTestSupport.h"
 #include "DWTestSupport.h"
 #include "GraphicKeyEvent.h"
 

@@ -8,6 +8,7 @@
 #include "CoverSheet.h"
 #include "DWGlyph.h"
 #include "DWLevelNodeGlyph.h"
+#include "AffineTestSupport.h"
 #include "DWTestSupport.h"
 #include "DWViewGlyph.h"
 #include "DWWorldBounds.h"

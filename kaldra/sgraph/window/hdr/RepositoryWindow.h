@@ -14,6 +14,7 @@ class CanvasHostWidget;
 class CNode;
 class LayoutMemberWindow;
 class MFCRepositoryWindowForm;
+class NodeGlyph;
 class NodePanelCanvas;
 class NodePanelFrame;
 class NodePanelTabCtrl;
@@ -66,7 +67,8 @@ public:
     // The order name: the class's menu name, or a macro's scene name.
     static QORString display_name(const CNode& prototype);
 
-    const QORLinkedList& prototypes() const { return prototype_list_; }
+    // In name order (equal names in the order they were taken).
+    const QORLinkedList& prototypes() const;
     // The prototype's category number; -1 for one not in the list.
     int category_of(const CNode& prototype) const;
     int shown_count() const { return shown_count_; }
@@ -82,6 +84,8 @@ public:
 private:
     void fill();
     void make_frame();
+    // Sorts the prototypes taken since the last time and lists them again.
+    void order() const;
 
     std::unique_ptr<RepositoryToolkit> controller_;
     std::unique_ptr<NodePanelCanvas> canvas_;
@@ -95,10 +99,16 @@ private:
         StandInCNode* node;
         QORString name;
         int category;
+        int letter;  // the upper-case first letter of the class's menu name, which the key jump looks for
     };
-    QORLinkedList prototype_list_{false};
+    // Taken unsorted and ordered once when next needed, so that filling the
+    // window does not move the list for every prototype.
+    mutable QORLinkedList prototype_list_{false};
     // The list's prototypes in its order, with their names and categories.
-    std::vector<Entry> entries_;
+    mutable std::vector<Entry> entries_;
+    mutable bool ordered_ = true;
+    // The glyphs the last fill made, in the display list's order, with their letters.
+    std::vector<std::pair<const NodeGlyph*, int>> shown_letters_;
     std::vector<std::unique_ptr<StandInCNode>> owned_;
     double cell_width_ = 0;
     double cell_height_ = 0;

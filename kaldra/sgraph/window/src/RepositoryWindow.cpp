@@ -23,6 +23,12 @@ namespace {
 // A category name as its tab shows it: a lone "&" would mark a mnemonic.
 QString tab_text(const QORString& name) { return QString::fromUtf8(name.c_str()).replace('&', "&&"); }
 
+// The upper-case first letter of the node's class menu name; 0 for none.
+int jump_letter(const CNode& node) {
+    const QORString menu = sgraph::class_menu_name(node);
+    return menu.c_str() != nullptr && menu.c_str()[0] != 0 ? std::toupper(static_cast<unsigned char>(menu.c_str()[0])) : 0;
+}
+
 template <class F>
 void for_each_glyph(NodeGraphCanvas& canvas, F f) {
     for (DisplayGraphic* d = canvas.inq_display_list().first(); d != nullptr; d = d->next())
@@ -121,23 +127,30 @@ void RepositoryWindow::set_up() {
 
 void RepositoryWindow::insert_prototype(std::unique_ptr<StandInCNode> prototype, int category) {
     if (prototype == nullptr) return;
-    Entry e{prototype.get(), display_name(*prototype), category};
-    // After the equal names: before the first one that compares greater.
-    auto at = std::upper_bound(entries_.begin(), entries_.end(), e.name, [](const QORString& name, const Entry& x) {
-        return compare_strings(name, x.name) < 0;
-    });
-    const int index = static_cast<int>(at - entries_.begin());
-    if (index < prototype_list_.count())
-        prototype_list_.insert_at(index, e.node);
-    else
-        prototype_list_.append(e.node);
-    entries_.insert(at, std::move(e));
+    entries_.push_back(Entry{prototype.get(), display_name(*prototype), category, jump_letter(*prototype)});
+    ordered_ = false;
     owned_.push_back(std::move(prototype));
+}
+
+void RepositoryWindow::order() const {
+    if (ordered_) return;
+    ordered_ = true;
+    std::stable_sort(entries_.begin(), entries_.end(),
+                     [](const Entry& a, const Entry& b) { return compare_strings(a.name, b.name) < 0; });
+    prototype_list_.clear();
+    for (const Entry& e : entries_) prototype_list_.append(e.node);
+}
+
+const QORLinkedList& RepositoryWindow::prototypes() const {
+    order();
+    return prototype_list_;
 }
 
 void RepositoryWindow::remove_prototypes(int category) {
     if (canvas_ != nullptr) canvas_->clear_graphics();
     shown_count_ = 0;
+    shown_letters_.clear();
+    order();
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (it->category != category) {
             ++it;
@@ -195,11 +208,13 @@ void RepositoryWindow::refresh() {
     if (canvas_ == nullptr) return;
     canvas_->clear_graphics();
     shown_count_ = 0;
+    shown_letters_.clear();
     fill();
 }
 
 void RepositoryWindow::fill() {
     cell_width_ = cell_height_ = 0;
+    order();
     const int c = current_category();
     for (const Entry& e : entries_) {
         if (e.category < 0 || (c >= 0 && e.category != c)) continue;
@@ -208,6 +223,7 @@ void RepositoryWindow::fill() {
         if (g == nullptr) continue;
         canvas_->add_graphic(g);
         g->relayout();
+        shown_letters_.emplace_back(g, e.letter);
         ++shown_count_;
         cell_width_ = std::max(cell_width_, e.node->get_height());
         cell_height_ = std::max(cell_height_, e.node->get_width());
@@ -246,14 +262,18 @@ bool RepositoryWindow::key_jump(int key) {
     NodeGlyph* first = nullptr;
     NodeGlyph* found = nullptr;
     int limit = 1000;
+    // The fill's glyphs come in the display list's order; any other is asked.
+    std::size_t next_shown = 0;
     for (DisplayGraphic* d = canvas_->inq_display_list().first(); d != nullptr; d = d->next()) {
         auto* g = dynamic_cast<NodeGlyph*>(d);
         if (g == nullptr || g->node() == nullptr) continue;
         if (first == nullptr) first = g;
-        const QORString menu = sgraph::class_menu_name(*g->node());
-        const int f = menu.c_str() != nullptr && menu.c_str()[0] != 0
-                          ? std::toupper(static_cast<unsigned char>(menu.c_str()[0]))
-                          : 0;
+        int f = 0;
+        if (next_shown < shown_letters_.size() && shown_letters_[next_shown].first == g) {
+            f = shown_letters_[next_shown++].second;
+        } else {
+            f = jump_letter(*g->node());
+        }
         if (f < key || f - key >= limit) continue;
         limit = f - key;
         found = g;

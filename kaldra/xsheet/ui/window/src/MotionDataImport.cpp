@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include "AlertHandler.h"
+#include "EvaluationLock.h"
 #include "Column.h"
 #include "Fairing.h"
 #include "FileRequester.h"
@@ -17,6 +19,7 @@
 #include "NumericKeyCell.h"
 #include "NumericKeyEditChange.h"
 #include "NumericSubColumn.h"
+#include "NumericViews.h"
 #include "QORMessage.h"
 #include "RemoveKeyCellUndo.h"
 #include "SubColumnView.h"
@@ -132,8 +135,16 @@ int read_motion_block(MotionText& in, SubColumn* target) {
     const int type = target->type_code();
     if (view != nullptr) view->refresh();
     int taken = 0;
+    bool values_set = false;
     int frame = 0;
     float values[4] = {};
+    // The track tells its watchers and the graph once, after the last record.
+    struct Batch {
+        explicit Batch(SubColumn* s) : track(s) { track->begin_batch(); }
+        ~Batch() { track->end_batch(); }
+        SubColumn* track;
+    };
+    std::optional<Batch> batch(std::in_place, target);
     while (in.read_record(n, frame, values)) {
         const int count = sheet != nullptr ? sheet->frame_count() : target->frame_count();
         const KeyCell* there = frame >= 1 && frame <= count ? target->find_key(frame) : nullptr;
@@ -143,7 +154,8 @@ int read_motion_block(MotionText& in, SubColumn* target) {
             break;
         }
         KeyCell* key = target->find_key(frame);
-        if (key == nullptr || key->frame() != frame) {
+        const bool made = key == nullptr || key->frame() != frame;
+        if (made) {
             // The key's view and its record, filed as the sheet window files a new key.
             if (view != nullptr) {
                 view->ensure_key(frame);
@@ -157,13 +169,30 @@ int read_motion_block(MotionText& in, SubColumn* target) {
         auto* numeric = dynamic_cast<NumericKeyCell*>(key);
         auto* data = numeric != nullptr ? dynamic_cast<BaseNumericCellData*>(numeric->data()) : nullptr;
         if (data == nullptr || key->frame() != frame) break;
-        for (int i = 0; i < n && i < data->count(); ++i) {
-            auto* change = new NumericKeyEditChange(numeric, data->component(i), converted(type, values[i]), i);
-            change->toggle();
-            if (sheet != nullptr) sheet->add_change(change);
-            else delete change;
+        if (made) {
+            // The key's own record takes it out and puts it back with its values,
+            // so they need no records of their own.
+            EvaluationLockHold hold;
+            for (int i = 0; i < n && i < data->count(); ++i) data->set_component(i, converted(type, values[i]));
+            values_set = true;
+        } else {
+            for (int i = 0; i < n && i < data->count(); ++i) {
+                auto* change = new NumericKeyEditChange(numeric, data->component(i), converted(type, values[i]), i);
+                change->toggle();
+                if (sheet != nullptr) sheet->add_change(change);
+                else delete change;
+            }
         }
         ++taken;
+    }
+    batch.reset();
+    if (values_set) {
+        // What a value's record does when it is set, once for them all.
+        {
+            EvaluationLockHold hold;
+            track->invalidate_all();
+        }
+        if (auto* numeric_view = dynamic_cast<NumericSubColumnView*>(view)) numeric_view->value_edited();
     }
     if (view != nullptr) view->refresh();
     return taken;

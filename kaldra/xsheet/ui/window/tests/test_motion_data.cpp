@@ -153,6 +153,8 @@ TEST(MotionData, AKeyIsEditedInPlaceAndAHoldGetsANewKey) {
     EXPECT_EQ(MotionSheet::keys(s.pan), "1:60,0 5:0,120 10:0,0 ");
     s.manager.undo();
     EXPECT_EQ(MotionSheet::keys(s.pan), "1:0,0 10:0,0 ");
+    s.manager.redo();
+    EXPECT_EQ(MotionSheet::keys(s.pan), "1:60,0 5:0,120 10:0,0 ") << "the new key comes back with its value";
 }
 
 TEST(MotionText, LinesAreCutAt511Bytes) {

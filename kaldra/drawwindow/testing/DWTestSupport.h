@@ -1,6 +1,7 @@
-// A drawing window for tests: a scene whose graph renders test sources through
-// a camera, shown by a view on a glyph canvas drawing into an image, and a
-// source that holds its render until released or cancelled.
+// A drawing window for tests and benchmarks: a scene whose graph renders test
+// sources through a camera, shown by a view on a glyph canvas drawing into an
+// image, a source that holds its render until released or cancelled and one
+// whose render takes a set time.
 #pragma once
 #include <atomic>
 #include <chrono>
@@ -9,7 +10,6 @@
 #include <string>
 #include <thread>
 
-#include "AffineTestSupport.h"
 #include "CNodeCamera.h"
 #include "DWCanvas.h"
 #include "DWGlyphScene.h"
@@ -42,6 +42,22 @@ public:
     std::atomic<int> aborted{0};
 };
 
+// A flat source whose render, quick ones too, takes about a set time, polling
+// the abort check every half millisecond meanwhile unless told not to heed it.
+class DelaySource : public CNode {
+    CNODE_DECLARE_CLASS(DelaySource)
+public:
+    DelaySource() = default;
+    explicit DelaySource(QORIStream& in) : CNode(in) {}
+    QORString name() const override { return "delay"; }
+    CNodeOp* make_op(int output_index) override;
+
+    QORColour colour{0.0, 0.0, 1.0, 1.0, true};
+    std::atomic<int> render_ms{0};
+    std::atomic<bool> abortable{true};
+    std::atomic<int> finished{0};
+};
+
 // A node of the view chain with a matrix of its own per frame (frame 0 for
 // every frame not listed), its camera and flat answers set by the test.
 class ChainNode : public DWNode {
@@ -72,6 +88,7 @@ struct Host : DWViewHost {
     void set_view_node_label(const QORString& t) override { label = t.c_str(); }
 };
 
+// Made once the application is (the tests' environment, the benchmarks' start).
 struct Rig {
     static constexpr int kWidth = 64, kHeight = 48;
 
@@ -89,7 +106,7 @@ struct Rig {
 
     template <class T>
     T* add() {
-        return ::add_node<T>(*scene.graph());
+        return imagetest::add_node<T>(*scene.graph());
     }
     void wire(CNode* from, CNode* to) { imagetest::connect(*scene.graph(), from, to); }
 

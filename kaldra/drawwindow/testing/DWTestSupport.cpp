@@ -1,5 +1,7 @@
 #include "DWTestSupport.h"
 
+#include "AffineTestSupport.h"
+
 #include "CDataImage.h"
 #include "CoverSheet.h"
 #include "CNodeOp.h"
@@ -42,12 +44,38 @@ private:
     GateSource* source_;
 };
 
+class DelaySourceOp : public CNodeOp {
+public:
+    explicit DelaySourceOp(DelaySource* node) : CNodeOp(node), source_(node) {}
+    // Drawn in the quick render too, as a level's images are.
+    bool always_evaluate() const override { return true; }
+    void generate_data(ProgressMonitor* progress) override {
+        auto* d = dynamic_cast<CDataImage*>(own_data());
+        if (d == nullptr || d->region().is_empty()) return;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(source_->render_ms.load());
+        evaluation_lock().unlock();
+        while (std::chrono::steady_clock::now() < end) {
+            if (source_->abortable.load() && progress != nullptr && progress->poll(0)) {
+                evaluation_lock().lock();
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        evaluation_lock().lock();
+        d->fill_region(source_->colour, QORPixmap::RGBA8);
+        ++source_->finished;
+    }
+
+private:
+    DelaySource* source_;
+};
+
 }  // namespace
 
 CNodeOp* GateSource::make_op(int) { return new GateSourceOp(this); }
+CNodeOp* DelaySource::make_op(int) { return new DelaySourceOp(this); }
 
 Rig::Rig() {
-    test_app();
     install_affine_for_tests();
     scene.graph()->stop_type_checking();
     scene.cover_sheet()->set_camera_ratio(4.0 / 3.0);
@@ -109,6 +137,7 @@ bool Rig::wait_state(int state, int timeout_ms) {
 }
 
 CNODE_DEFINE_CLASS_COMMON(GateSource, "CNode", -1, "Gate", 30, false, 0, 1, 100, &factory<GateSource>)
+CNODE_DEFINE_CLASS_COMMON(DelaySource, "CNode", -1, "Delay", 30, false, 0, 1, 100, &factory<DelaySource>)
 CNODE_DEFINE_CLASS_COMMON(ChainNode, "DWNode", -1, "Chain", 30, false, 1, 1, 100, &factory<ChainNode>)
 
 }  // namespace dwtest
