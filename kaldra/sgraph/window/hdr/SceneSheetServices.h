@@ -8,7 +8,8 @@ class XSheet;
 
 class SceneSheetServices : public XSheetServices {
 public:
-    // The set is not owned; it gives the scene's sheet and the sheet's window.
+    // The set is not owned; it gives the scene's sheet (for a graph that
+    // names none) and the sheet's window.
     explicit SceneSheetServices(SceneWindowSet* set) : set_(set) {}
 
     void add_column(CNodeGraph& graph, XSNode& node) override;
@@ -17,7 +18,7 @@ public:
     void damage_window() override;
 
 private:
-    // The scene's sheet; for a graph of no scene, the graph's own.
+    // The graph's own sheet, else the scene's.
     XSheet* sheet(const CNodeGraph* graph) const;
 
     SceneWindowSet* set_;

@@ -10,25 +10,30 @@
 #include "XSheetView.h"
 
 XSheet* SceneSheetServices::sheet(const CNodeGraph* graph) const {
+    if (XSheet* own = XSNode::sheet_of(graph)) return own;
     QORScene* scene = set_ != nullptr ? set_->scene() : nullptr;
-    if (scene != nullptr && scene->xsheet() != nullptr) return scene->xsheet();
-    return XSNode::sheet_of(graph);
+    return scene != nullptr ? scene->xsheet() : nullptr;
 }
 
-void SceneSheetServices::add_column(CNodeGraph& graph, XSNode& node) {
-    XSheet* s = sheet(&graph);
-    if (s == nullptr || node.column() == nullptr) return;
-    auto* change = new ColumnNodeSheetChange(node.column(), s, true);
+namespace {
+
+// The column put in (or taken out) now, and the change filed with the sheet's
+// changes, which the node edit commits as its step.
+void file_column_change(Column* column, XSheet* sheet, bool in) {
+    if (column == nullptr || sheet == nullptr) return;
+    auto* change = new ColumnNodeSheetChange(column, sheet, in);
     change->toggle();
-    s->add_change(change);
+    sheet->add_change(change);
 }
+
+}  // namespace
+
+void SceneSheetServices::add_column(CNodeGraph& graph, XSNode& node) { file_column_change(node.column(), sheet(&graph), true); }
 
 void SceneSheetServices::remove_column(XSNode& node) {
-    XSheet* s = sheet(node.graph());
-    if (s == nullptr || node.column() == nullptr) return;
-    auto* change = new ColumnNodeSheetChange(node.column(), s, false);
-    change->toggle();
-    s->add_change(change);
+    // The node has left its graph by now; its column may still be in its sheet.
+    auto* in = node.column() != nullptr ? dynamic_cast<XSheet*>(node.column()->xsheet()) : nullptr;
+    file_column_change(node.column(), in != nullptr ? in : sheet(node.graph()), false);
 }
 
 void SceneSheetServices::select_column(XSNode& node, bool on) {
