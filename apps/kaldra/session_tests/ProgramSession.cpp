@@ -65,6 +65,8 @@ std::string wav_bytes(int samples) {
 
 int ChoosePath::run(QORFileDialog& d) {
     ++runs;
+    title = d.windowTitle();
+    types = d.file_types();
     if (path.isEmpty()) return d.QFileDialog::exec();  // nothing scripted: the dialog runs as it would
     d.selectFile(path);
     d.accept();

@@ -39,6 +39,9 @@ std::string wav_bytes(int samples);
 struct ChoosePath : FileDialogRunner {
     QString path;
     int runs = 0;
+    // The last dialog's title and file types.
+    QString title;
+    QORStringSet types;
     int run(QORFileDialog& d) override;
 };
 

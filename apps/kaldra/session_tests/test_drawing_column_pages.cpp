@@ -277,6 +277,8 @@ TEST_F(DrawingColumnPages, ReplaceLevelKeepsTheTimingWhenTheNewNamesAreExposedAn
         QTest::mouseClick(control<QPushButton>(1013), Qt::LeftButton);
         update();
         EXPECT_EQ(dialogs.runs, runs + 1);
+        EXPECT_EQ(dialogs.title.toStdString(), "Replace Level");
+        EXPECT_TRUE(dialogs.types.contains("lvl"));
         ASSERT_NE(track(), nullptr);
         EXPECT_NE(std::string(ball->source_description().c_str()), path);
         EXPECT_STREQ(ball->level_name().c_str(), "Hero");
