@@ -22,6 +22,8 @@
 #include "QtTestEnv.h"
 #include "SampleScene.h"
 #include "QtMenuModel.h"
+#include "QORLinkedList.h"
+#include "SubColumnView.h"
 #include "XSheet.h"
 #include "XSheetWindow_WIN32.h"
 #include "DrawingWindow.h"
@@ -31,6 +33,7 @@
 #include "KeyCell.h"
 #include "SubColumn.h"
 #include "XSheetCanvas.h"
+#include "XSheetSelection.h"
 #include "XSheetView.h"
 #include <QPoint>
 #include "SceneGraphFrame.h"
@@ -187,6 +190,14 @@ DrawingWindow* ProgramSession::drawing_window() const {
     SceneWindowSet* set = app->scene_window_set();
     auto* owner = set != nullptr ? dynamic_cast<DrawingWindowFrame*>(set->drawing_seam()) : nullptr;
     return owner != nullptr ? owner->inq_drawing_window() : nullptr;
+}
+
+void ProgramSession::deselect_sheet(XSheetWindow_WIN32& w) {
+    w.root_view()->deselect_keys();
+    const QORLinkedList& items = w.root_view()->inq_column_selection()->items();
+    std::vector<SubColumn*> selected;
+    for (QORLinkOb* l = items.head(); l != nullptr; l = l->next()) selected.push_back(static_cast<SubColumn*>(l->object()));
+    for (SubColumn* s : selected) SubColumnView::view_of(s)->set_selected(false);
 }
 
 XSheetWindow_WIN32* ProgramSession::open_sample_sheet() {

@@ -113,16 +113,9 @@ public:
     }
     // The column alone selected, as a click on its header selects it.
     void select_column(SubColumn* column) {
-        deselect_all();
+        deselect_sheet(*w);
         SubColumnView::view_of(column)->set_selected(true);
         update();
-    }
-    void deselect_all() {
-        w->root_view()->deselect_keys();
-        const QORLinkedList& items = w->root_view()->inq_column_selection()->items();
-        std::vector<SubColumn*> selected;
-        for (QORLinkOb* l = items.head(); l != nullptr; l = l->next()) selected.push_back(static_cast<SubColumn*>(l->object()));
-        for (SubColumn* s : selected) SubColumnView::view_of(s)->set_selected(false);
     }
     QWidget* column_page() {
         InspectorPage* page = properties_tab("Column");
@@ -352,7 +345,7 @@ TEST_F(DrawingColumnPages, AddTonePageSetsTheMatteOfAddToneNodesAndTheirColumnsO
     update();
     ASSERT_NE(tone->column(), nullptr);
     // Selected in the graph as a click on its glyph selects it.
-    deselect_all();
+    deselect_sheet(*w);
     tone->set_selected(true);
     graph.selection_changed();
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::NoButton,
