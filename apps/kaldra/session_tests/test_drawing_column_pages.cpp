@@ -281,6 +281,17 @@ TEST_F(DrawingColumnPages, ReplaceLevelKeepsTheTimingWhenTheNewNamesAreExposedAn
         EXPECT_EQ(dcol_keys(*track()), c.keeps_timing ? keys : fresh);
         EXPECT_TRUE(undo_names("kalinkpaint/UndoReplaceLevel"));
         shoot("drawing_column_page_replaced.png");
+        const std::string replaced = dcol_keys(*track());
+        choose(kUndo);
+        update();
+        EXPECT_EQ(std::string(ball->source_description().c_str()), path);
+        EXPECT_STREQ(ball->level_name().c_str(), "Ball");
+        EXPECT_EQ(dcol_keys(*track()), keys);
+        // Redo gives the same new level and column back.
+        choose(kRedo);
+        update();
+        EXPECT_STREQ(ball->level_name().c_str(), "Hero");
+        EXPECT_EQ(dcol_keys(*track()), replaced);
         choose(kUndo);
         update();
         EXPECT_EQ(std::string(ball->source_description().c_str()), path);
