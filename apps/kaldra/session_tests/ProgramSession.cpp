@@ -22,6 +22,8 @@
 #include "QtTestEnv.h"
 #include "SampleScene.h"
 #include "QtMenuModel.h"
+#include "QORLinkedList.h"
+#include "SubColumnView.h"
 #include "XSheet.h"
 #include "XSheetWindow_WIN32.h"
 #include "DrawingWindow.h"
@@ -69,6 +71,8 @@ std::string wav_bytes(int samples) {
 
 int ChoosePath::run(QORFileDialog& d) {
     ++runs;
+    title = d.windowTitle();
+    types = d.file_types();
     if (path.isEmpty()) return d.QFileDialog::exec();  // nothing scripted: the dialog runs as it would
     d.selectFile(path);
     d.accept();
@@ -205,14 +209,18 @@ DrawingWindow* ProgramSession::drawing_window() const {
     return owner != nullptr ? owner->inq_drawing_window() : nullptr;
 }
 
-void ProgramSession::select_sheet_columns(const std::vector<SubColumn*>& columns) const {
-    XSheetView* root = sheet_window() != nullptr ? sheet_window()->root_view() : nullptr;
-    if (root == nullptr) return;
-    root->deselect_keys();
+void ProgramSession::deselect_sheet(XSheetWindow_WIN32& w) {
+    w.root_view()->deselect_keys();
+    const QORLinkedList& items = w.root_view()->inq_column_selection()->items();
     std::vector<SubColumn*> selected;
-    const QORLinkedList& items = root->inq_column_selection()->items();
     for (QORLinkOb* l = items.head(); l != nullptr; l = l->next()) selected.push_back(static_cast<SubColumn*>(l->object()));
     for (SubColumn* s : selected) SubColumnView::view_of(s)->set_selected(false);
+}
+
+void ProgramSession::select_sheet_columns(const std::vector<SubColumn*>& columns) const {
+    XSheetWindow_WIN32* w = sheet_window();
+    if (w == nullptr || w->root_view() == nullptr) return;
+    deselect_sheet(*w);
     for (SubColumn* c : columns) SubColumnView::view_of(c)->set_selected(true);
 }
 

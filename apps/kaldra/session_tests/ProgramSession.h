@@ -39,6 +39,9 @@ std::string wav_bytes(int samples);
 struct ChoosePath : FileDialogRunner {
     QString path;
     int runs = 0;
+    // The last dialog's title and file types.
+    QString title;
+    QORStringSet types;
     int run(QORFileDialog& d) override;
 };
 
@@ -95,6 +98,8 @@ protected:
     // The bundled sample opened and settled, and its exposure-sheet window;
     // null when either fails.
     XSheetWindow_WIN32* open_sample_sheet();
+    // Nothing selected in the sheet window: no keys, no columns.
+    static void deselect_sheet(XSheetWindow_WIN32& w);
     // Window > Properties, unless an earlier session left it showing; whether it shows now.
     bool show_properties();
     // Whether the next undo step is the one named by the message key.

@@ -113,16 +113,9 @@ public:
     }
     // The column alone selected, as a click on its header selects it.
     void select_column(SubColumn* column) {
-        deselect_all();
+        deselect_sheet(*w);
         SubColumnView::view_of(column)->set_selected(true);
         update();
-    }
-    void deselect_all() {
-        w->root_view()->deselect_keys();
-        const QORLinkedList& items = w->root_view()->inq_column_selection()->items();
-        std::vector<SubColumn*> selected;
-        for (QORLinkOb* l = items.head(); l != nullptr; l = l->next()) selected.push_back(static_cast<SubColumn*>(l->object()));
-        for (SubColumn* s : selected) SubColumnView::view_of(s)->set_selected(false);
     }
     QWidget* column_page() {
         InspectorPage* page = properties_tab("Column");
@@ -277,6 +270,8 @@ TEST_F(DrawingColumnPages, ReplaceLevelKeepsTheTimingWhenTheNewNamesAreExposedAn
         QTest::mouseClick(control<QPushButton>(1013), Qt::LeftButton);
         update();
         EXPECT_EQ(dialogs.runs, runs + 1);
+        EXPECT_EQ(dialogs.title.toStdString(), "Replace Level");
+        EXPECT_TRUE(dialogs.types.contains("lvl"));
         ASSERT_NE(track(), nullptr);
         EXPECT_NE(std::string(ball->source_description().c_str()), path);
         EXPECT_STREQ(ball->level_name().c_str(), "Hero");
@@ -286,6 +281,17 @@ TEST_F(DrawingColumnPages, ReplaceLevelKeepsTheTimingWhenTheNewNamesAreExposedAn
         EXPECT_EQ(dcol_keys(*track()), c.keeps_timing ? keys : fresh);
         EXPECT_TRUE(undo_names("kalinkpaint/UndoReplaceLevel"));
         shoot("drawing_column_page_replaced.png");
+        const std::string replaced = dcol_keys(*track());
+        choose(kUndo);
+        update();
+        EXPECT_EQ(std::string(ball->source_description().c_str()), path);
+        EXPECT_STREQ(ball->level_name().c_str(), "Ball");
+        EXPECT_EQ(dcol_keys(*track()), keys);
+        // Redo gives the same new level and column back.
+        choose(kRedo);
+        update();
+        EXPECT_STREQ(ball->level_name().c_str(), "Hero");
+        EXPECT_EQ(dcol_keys(*track()), replaced);
         choose(kUndo);
         update();
         EXPECT_EQ(std::string(ball->source_description().c_str()), path);
@@ -350,7 +356,7 @@ TEST_F(DrawingColumnPages, AddTonePageSetsTheMatteOfAddToneNodesAndTheirColumnsO
     update();
     ASSERT_NE(tone->column(), nullptr);
     // Selected in the graph as a click on its glyph selects it.
-    deselect_all();
+    deselect_sheet(*w);
     tone->set_selected(true);
     graph.selection_changed();
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::NoButton,
