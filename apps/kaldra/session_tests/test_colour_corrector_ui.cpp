@@ -257,6 +257,29 @@ TEST_F(ColourCorrectorUI, TheFactorPanelsOpenWithTheirCaptionsAndEachDragIsOneUn
     }
 }
 
+// The key drawn first, then its factor dragged to 0 on the panel: the sheet
+// window draws it neutral, and as it was again after an undo.
+TEST_F(ColourCorrectorUI, TheKeyIsDrawnNeutralAfterItsFactorIsDraggedToZeroAndNotAfterTheUndo) {
+    choose_mode(CCorrectorSubColumn::kRGB);
+    auto* view = dynamic_cast<CCorrectorKeyCellView*>(SubColumnView::view_of(track)->find_cell_view(3));
+    ASSERT_NE(view, nullptr);
+    w->frame()->canvas_view()->grab();
+    ASSERT_FALSE(view->is_empty()) << "the factor 0.1";
+    CCorrectorPanel* panel = open_panel();
+    ASSERT_NE(panel, nullptr);
+    auto* slider = panel->control<QSlider>(RGBCCorrectorPanel::kSlider);
+    ASSERT_NE(slider, nullptr);
+    drag_slider(slider, 0);
+    ASSERT_EQ(cc_data(key)->factor, 0.0);
+    EXPECT_TRUE(view->is_empty());
+    choose(kEditUndo);
+    update();
+    EXPECT_FALSE(view->is_empty()) << "undone";
+    choose(kEditRedo);
+    update();
+    EXPECT_TRUE(view->is_empty()) << "redone";
+}
+
 TEST_F(ColourCorrectorUI, TheTintWellAndTheRGBChannelsAreUndoSteps) {
     choose_mode(CCorrectorSubColumn::kTint);
     auto* tint = dynamic_cast<TintCCorrectorPanel*>(open_panel());

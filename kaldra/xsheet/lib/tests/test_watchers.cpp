@@ -10,6 +10,7 @@
 #include "ClassManager.h"
 #include "Column.h"
 #include "FileUtils.h"
+#include "IntBuffer.h"
 #include "KeyCell.h"
 #include "QORIStream.h"
 #include "QOROStream.h"
@@ -228,5 +229,25 @@ TEST(Watchers, ABatchTellsItsFramesOncePerRunAtItsOutermostEnd) {
     track->changed_at(12);
     ASSERT_EQ(w.heard.size(), 1u);
     EXPECT_EQ(w.heard.back(), std::make_pair(12, 12));
+    track->remove_watcher(&w);
+}
+
+// Retiming keys that keep their order moves them in place: the watcher hears
+// one run from the first key to the end of the last one's exposure, before
+// and after, not a notice per key.
+TEST(Watchers, KeysMovedInPlaceAreToldAsOneRun) {
+    auto track = std::make_unique<xstest::TestTrack>(40);
+    add_keys(*track, {2, 3, 4, 5, 6});
+    Recorder w(track.get(), next_column_watcher_id(), nullptr);
+    track->add_watcher(&w);
+    IntBuffer from, to;
+    for (int f : {2, 3, 4, 5, 6}) from.append(f);
+    for (int f : {2, 4, 6, 8, 10}) to.append(f);
+    track->move_keys(from, to);
+    ASSERT_EQ(w.heard.size(), 1u);
+    EXPECT_EQ(w.heard[0].first, 2);
+    EXPECT_GE(w.heard[0].second, 11) << "the last key's hold now runs past frame 10";
+    for (int f : {2, 4, 6, 8, 10}) EXPECT_NE(track->find_key(f), nullptr) << f;
+    EXPECT_EQ(track->find_key(3)->frame(), 2) << "frame 3 is key 2's hold";
     track->remove_watcher(&w);
 }
