@@ -274,7 +274,8 @@ TEST_F(InkPaintUIPluginProgram, AnImportedPaletteFileSetsTheNamedColoursInOneSte
         EXPECT_EQ(uiplug_rgb(*target, slot), c.colour);
         EXPECT_EQ(alerts.texts, c.alerted);
         // The sheet's step replays the palette's own, named for the import.
-        EXPECT_EQ(undo_names("kalinkpaint/UndoEditPalette"), c.step);
+        const bool stepped = undo_names("kalinkpaint/UndoEditPalette");
+        EXPECT_EQ(stepped, c.step);
         QORMessage own(nullptr);
         EXPECT_EQ(palette_history(*target).can_undo(&own) && own.text.c_str() != nullptr &&
                       std::string(own.text.c_str()).find(QORMessage("kalinkpaint/UndoImportPalette").text.c_str()) !=
@@ -282,9 +283,10 @@ TEST_F(InkPaintUIPluginProgram, AnImportedPaletteFileSetsTheNamedColoursInOneSte
                   c.step)
             << (own.text.c_str() != nullptr ? own.text.c_str() : "");
         if (!c.step) {
-            EXPECT_EQ(SceneController::app_change_manager().can_undo(nullptr), could_undo);
-            continue;
+            EXPECT_EQ(SceneController::app_change_manager().can_undo(nullptr), could_undo) << "no step is made";
         }
+        // Only the import's own step is undone here.
+        if (!stepped) continue;
         choose(kUndo);
         update();
         EXPECT_EQ(uiplug_rgb(*target, slot), before) << "one undo puts the colour back";
