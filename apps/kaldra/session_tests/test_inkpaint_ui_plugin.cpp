@@ -220,7 +220,8 @@ TEST_F(InkPaintUIPluginProgram, AnImportedPaletteFileSetsTheNamedColoursInOneSte
     ASSERT_NE(target, nullptr);
     ASSERT_GE(target->inq_count(), 2);
     int slot = -1;
-    for (PalLColSetIterator it(target->inq_used_indices()); it.valid() && slot < 0; it.next())
+    const PalLColSet used = target->inq_used_indices();
+    for (PalLColSetIterator it(used); it.valid() && slot < 0; it.next())
         if (target->inq_attribute(it.index()).data().inq_colour_data() != nullptr) slot = it.index();
     ASSERT_GE(slot, 0) << "the palette has a plain colour";
     const std::string before = uiplug_rgb(*target, slot);
