@@ -299,3 +299,20 @@ TEST_F(InkPaintUIPluginProgram, AnImportedPaletteFileSetsTheNamedColoursInOneSte
     }
     dialogs.path.clear();
 }
+
+TEST_F(InkPaintUIPluginProgram, APaletteWindowClosedByUndoLeavesNoCurrentWindowToImportInto) {
+    ASSERT_NE(open_sample_sheet(), nullptr);
+    ASSERT_NE(open_first_palette(), nullptr);
+    ASSERT_TRUE(undo_names("xsheet/UndoCreateKey"));
+    // Undoing the key the window was opened for lets the palette go, and its window with it.
+    choose(kUndo);
+    update();
+    EXPECT_EQ(PaletteWindow::current(), nullptr);
+    alerts.texts.clear();
+    dialogs.path = QString::fromStdString(home.file("Unused.pal"));
+    dialogs.runs = 0;
+    choose(kUiplugPaletteImport);
+    update();
+    EXPECT_EQ(dialogs.runs, 0) << "no window to import into: no file is asked for";
+    dialogs.path.clear();
+}
