@@ -220,7 +220,8 @@ TEST_F(InkPaintUIPluginProgram, AnImportedPaletteFileSetsTheNamedColoursInOneSte
     ASSERT_NE(target, nullptr);
     ASSERT_GE(target->inq_count(), 2);
     int slot = -1;
-    for (PalLColSetIterator it(target->inq_used_indices()); it.valid() && slot < 0; it.next())
+    const PalLColSet used = target->inq_used_indices();
+    for (PalLColSetIterator it(used); it.valid() && slot < 0; it.next())
         if (target->inq_attribute(it.index()).data().inq_colour_data() != nullptr) slot = it.index();
     ASSERT_GE(slot, 0) << "the palette has a plain colour";
     const std::string before = uiplug_rgb(*target, slot);
@@ -274,7 +275,8 @@ TEST_F(InkPaintUIPluginProgram, AnImportedPaletteFileSetsTheNamedColoursInOneSte
         EXPECT_EQ(uiplug_rgb(*target, slot), c.colour);
         EXPECT_EQ(alerts.texts, c.alerted);
         // The sheet's step replays the palette's own, named for the import.
-        EXPECT_EQ(undo_names("kalinkpaint/UndoEditPalette"), c.step);
+        const bool stepped = undo_names("kalinkpaint/UndoEditPalette");
+        EXPECT_EQ(stepped, c.step);
         QORMessage own(nullptr);
         EXPECT_EQ(palette_history(*target).can_undo(&own) && own.text.c_str() != nullptr &&
                       std::string(own.text.c_str()).find(QORMessage("kalinkpaint/UndoImportPalette").text.c_str()) !=
@@ -282,9 +284,10 @@ TEST_F(InkPaintUIPluginProgram, AnImportedPaletteFileSetsTheNamedColoursInOneSte
                   c.step)
             << (own.text.c_str() != nullptr ? own.text.c_str() : "");
         if (!c.step) {
-            EXPECT_EQ(SceneController::app_change_manager().can_undo(nullptr), could_undo);
-            continue;
+            EXPECT_EQ(SceneController::app_change_manager().can_undo(nullptr), could_undo) << "no step is made";
         }
+        // Only the import's own step is undone here.
+        if (!stepped) continue;
         choose(kUndo);
         update();
         EXPECT_EQ(uiplug_rgb(*target, slot), before) << "one undo puts the colour back";
@@ -294,5 +297,22 @@ TEST_F(InkPaintUIPluginProgram, AnImportedPaletteFileSetsTheNamedColoursInOneSte
         choose(kUndo);
         update();
     }
+    dialogs.path.clear();
+}
+
+TEST_F(InkPaintUIPluginProgram, APaletteWindowClosedByUndoLeavesNoCurrentWindowToImportInto) {
+    ASSERT_NE(open_sample_sheet(), nullptr);
+    ASSERT_NE(open_first_palette(), nullptr);
+    ASSERT_TRUE(undo_names("xsheet/UndoCreateKey"));
+    // Undoing the key the window was opened for lets the palette go, and its window with it.
+    choose(kUndo);
+    update();
+    EXPECT_EQ(PaletteWindow::current(), nullptr);
+    alerts.texts.clear();
+    dialogs.path = QString::fromStdString(home.file("Unused.pal"));
+    dialogs.runs = 0;
+    choose(kUiplugPaletteImport);
+    update();
+    EXPECT_EQ(dialogs.runs, 0) << "no window to import into: no file is asked for";
     dialogs.path.clear();
 }

@@ -56,12 +56,13 @@ PaletteWindow::PaletteWindow(PalPalette* palette, QORFileReference* model) : Pal
 }
 
 PaletteWindow::~PaletteWindow() {
-    if (current_window() == this) current_window() = nullptr;
     if (frame_ != nullptr) {
         if (frame_->mdiArea() != nullptr) frame_->mdiArea()->removeSubWindow(frame_);
         delete frame_.data();
     }
     canvas_ = nullptr;
+    // Last: taking the frame out of its area may activate this window again.
+    if (current_window() == this) current_window() = nullptr;
 }
 
 QString PaletteWindow::title() const { return frame_ != nullptr ? frame_->windowTitle() : QString(); }
