@@ -203,6 +203,9 @@ void DWPathEditor::path_squidge_added(SetSquidge* s) {
     EvaluationLockHold hold;
     if (working_set_ == nullptr || s == nullptr) return;
     give_path_cargo(s);
+    // A curve new to the path takes its ids after this event: it takes them
+    // now, so that its copy carries them and its edits find it again.
+    if (s->get_id() == 0 && table_ != nullptr && path_set_ != nullptr) s->register_ids(*table_, path_set_->get_id());
     if (begin_edit()) return;
     notify_owner(DWPathNodeEditor::kHidePath);
     if (table_ != nullptr) add_working_copy(s);

@@ -482,3 +482,24 @@ TEST(DWPathToolkit, WhileTheBackgroundIsDimmedTheRenderIsShownAtHalfAlpha) {
         rig.canvas.inq_root()->pop_toolkit(false);
     }
 }
+
+TEST(DWPathEditor, ACurveNewToThePathKeepsItsIdInTheWorkingCopySoItsEditReplacesIt) {
+    PathEditRig rig;
+    // A curve drawn into the path: it has no id until the path's set takes it.
+    SetSquidge drawn;
+    for (double x : {0.0, 10.0, 20.0}) drawn.append(drawn.make_knot(Vector2(x, 50)));
+    ASSERT_TRUE(record_path_squidge(rig.path(), &drawn, false));
+    rig.sheet.commit_changes(QORMessage("xsheet/UndoPathChange"));
+    ASSERT_EQ(rig.policy()->curves()->squidges().count(), 2);
+    ASSERT_EQ(rig.working()->squidges().count(), 2);
+    auto* path_curve = static_cast<SetSquidge*>(rig.policy()->curves()->squidges().tail()->object());
+    auto* copy = static_cast<SetSquidge*>(rig.working()->squidges().tail()->object());
+    EXPECT_NE(path_curve->get_id(), 0);
+    EXPECT_EQ(copy->get_id(), path_curve->get_id());
+
+    ASSERT_TRUE(rig.toolkit->move_knot(copy->head(), Vector2(0, 60)));
+    rig.toolkit->finish_edit("");
+    EXPECT_EQ(rig.policy()->curves()->squidges().count(), 2) << "the edit replaced the curve";
+    auto* edited = static_cast<SetSquidge*>(rig.policy()->curves()->squidges().tail()->object());
+    EXPECT_EQ(edited->head()->point().y, 60);
+}
