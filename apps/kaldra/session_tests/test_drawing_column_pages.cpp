@@ -375,6 +375,29 @@ TEST_F(DrawingColumnPages, AddTonePageSetsTheMatteOfAddToneNodesAndTheirColumnsO
     update();
     EXPECT_FALSE(tone->use_alpha());
     EXPECT_TRUE(tone->invert());
+    // Each choice is its own step; undo takes them back one at a time.
+    EXPECT_TRUE(undo_names("kalinkpaint/UndoToneSettings"));
+    choose(kUndo);
+    update();
+    EXPECT_FALSE(tone->invert());
+    EXPECT_FALSE(tone->use_alpha());
+    EXPECT_TRUE(radio(3300)->isChecked()) << "the page follows the undo";
+    choose(kUndo);
+    update();
+    EXPECT_TRUE(tone->use_alpha());
+    choose(kRedo);
+    choose(kRedo);
+    update();
+    EXPECT_FALSE(tone->use_alpha());
+    EXPECT_TRUE(tone->invert());
+    // Choosing the value it has files no step: the next undo takes the inverse back.
+    radio(3301)->click();
+    update();
+    choose(kUndo);
+    update();
+    EXPECT_FALSE(tone->invert());
+    choose(kRedo);
+    update();
     radio(1001)->click();
     update();
     EXPECT_TRUE(tone->disabled());

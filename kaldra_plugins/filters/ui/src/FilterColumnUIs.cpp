@@ -2,16 +2,14 @@
 
 #include <QAbstractButton>
 #include <cstring>
-#include <map>
 
 #include "CNode.h"
 #include "CNodeGraph.h"
 #include "CallbackColourWell.h"
 #include "ControlResizer.h"
 #include "DialogTemplate.h"
-#include "FilterSettingChange.h"
+#include "NodeSettingChange.h"
 #include "FilterSettingNodes.h"
-#include "QORMessage.h"
 #include "SubColumn.h"
 #include "XSheetViewRegistry.h"
 
@@ -216,38 +214,19 @@ int FilterColumnUI::common(int (*get)(const CNode&)) const {
     return value;
 }
 
-namespace {
-
-// Each graph's changes as one step; nodes out of a graph take the value alone.
-void commit_by_graph(std::vector<std::pair<CNode*, FilterSettingChange*>>& made) {
-    std::map<CNodeGraph*, bool> graphs;
-    for (auto& [node, change] : made) {
-        change->put(true);
-        if (CNodeGraph* g = node->graph()) {
-            g->add_change(change);
-            graphs[g] = true;
-        } else {
-            delete change;
-        }
-    }
-    for (auto& [graph, _] : graphs) graph->commit_changes(QORMessage("filters/UndoNodeSettings").text);
-}
-
-}  // namespace
-
 void FilterColumnUI::set_all(const FilterRadioGroup& group, int value) {
-    std::vector<std::pair<CNode*, FilterSettingChange*>> made;
+    std::vector<std::pair<CNode*, NodeSettingChange*>> made;
     for (SubColumn* c : columns()) {
         CNode* node = c->column_node();
         const int old = group.get(*node);
         if (old == value) continue;
         auto* set = group.set;
-        made.emplace_back(node, new FilterSettingChange(c, group.invalidates_all,
+        made.emplace_back(node, new NodeSettingChange(c, group.invalidates_all,
                                                         [node, set, old, value](bool to_new) {
                                                             set(*node, to_new ? value : old);
                                                         }));
     }
-    commit_by_graph(made);
+    commit_node_settings(made, "filters/UndoNodeSettings");
 }
 
 void FilterColumnUI::refresh_page() {
@@ -315,16 +294,16 @@ void TVGamutColumnUI::refresh_extra() {
 }
 
 void TVGamutColumnUI::colour_chosen(const QORColour& colour) {
-    std::vector<std::pair<CNode*, FilterSettingChange*>> made;
+    std::vector<std::pair<CNode*, NodeSettingChange*>> made;
     for (SubColumn* c : columns()) {
         auto* node = static_cast<QORNodeTVGamut*>(c->column_node());
         const QORColour old = node->flag_colour;
         if (old == colour) continue;
-        made.emplace_back(node, new FilterSettingChange(c, false, [node, old, colour](bool to_new) {
+        made.emplace_back(node, new NodeSettingChange(c, false, [node, old, colour](bool to_new) {
                               node->flag_colour = to_new ? colour : old;
                           }));
     }
-    commit_by_graph(made);
+    commit_node_settings(made, "filters/UndoNodeSettings");
     refresh_page();
 }
 

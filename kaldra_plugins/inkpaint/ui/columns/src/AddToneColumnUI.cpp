@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "CNodeAddTone.h"
+#include "NodeSettingChange.h"
 #include "ControlResizer.h"
 #include "PageMinimumSize.h"
 #include "PageRadios.h"
@@ -52,13 +53,18 @@ int common(const std::vector<SubColumn*>& columns, F flag) {
     return value;
 }
 
-template <typename F>
-void set_each(const std::vector<SubColumn*>& columns, F set) {
+// Each node whose flag differs takes `value`, one undo step per graph.
+void set_each(const std::vector<SubColumn*>& columns, bool (CNodeAddTone::*get)() const,
+              void (CNodeAddTone::*set)(bool), bool value) {
+    std::vector<std::pair<CNode*, NodeSettingChange*>> made;
     for (SubColumn* c : columns) {
-        set(*tone_of(c));
-        c->invalidate_all();
-        if (SubColumnView* view = SubColumnView::view_of(c)) view->refresh();
+        CNodeAddTone* node = tone_of(c);
+        if ((node->*get)() == value) continue;
+        made.emplace_back(node, new NodeSettingChange(c, true, [node, set, value](bool to_new) {
+                              (node->*set)(to_new ? value : !value);
+                          }));
     }
+    commit_node_settings(made, "kalinkpaint/UndoToneSettings");
 }
 
 }  // namespace
@@ -126,11 +132,11 @@ void AddToneColumnUI::refresh_page() {
 }
 
 void AddToneColumnUI::set_use_alpha(bool alpha) {
-    set_each(columns(), [alpha](CNodeAddTone& n) { n.set_use_alpha(alpha); });
+    set_each(columns(), &CNodeAddTone::use_alpha, &CNodeAddTone::set_use_alpha, alpha);
 }
 
 void AddToneColumnUI::set_invert(bool inverse) {
-    set_each(columns(), [inverse](CNodeAddTone& n) { n.set_invert(inverse); });
+    set_each(columns(), &CNodeAddTone::invert, &CNodeAddTone::set_invert, inverse);
 }
 
 void AddToneColumnUI::set_enabled_choice(int disabled) {

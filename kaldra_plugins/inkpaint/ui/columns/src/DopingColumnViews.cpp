@@ -5,7 +5,6 @@
 #include <set>
 #include <vector>
 
-#include "AddToneColumnUI.h"
 #include "AlertHandler.h"
 #include "BitmapAlignment.h"
 #include "DopingCellChanges.h"
@@ -38,13 +37,6 @@ namespace {
     register_key_cell_view(new KeyCellViewFunction([](BaseCell* c, SubColumnView* owner, int) -> KeyCellView* {
         return new DopingKeyCellView(c, owner);
     }), "DopingKeyCell");
-    return true;
-}();
-
-// Until the plug-in's interface half registers the Add Tone page itself.
-[[maybe_unused]] const bool add_tone_ui_registered = [] {
-    register_node_column_ui(new NodeColumnUIFunction([]() -> XSNodeColumnUI* { return add_tone_column_ui(); }),
-                            QORString("CNodeAddTone"));
     return true;
 }();
 

@@ -1,5 +1,6 @@
 #include "InkPaintUIPlugin.h"
 
+#include "AddToneColumnUI.h"
 #include "CNodeInkPaint.h"
 #include "DWNodeEditorRegistry.h"
 #include "LevelCheckListener.h"
@@ -14,6 +15,7 @@
 #include "QORScene.h"
 #include "RegistrationEditor.h"
 #include "SoundCommands.h"
+#include "XSheetViewRegistry.h"
 
 namespace {
 
@@ -21,7 +23,8 @@ namespace {
 // factories and the scene listener, which would otherwise ask twice per read.
 void register_once_per_process() {
     static const bool done = [] {
-        // The Add Tone node's column interface joins here, under "CNodeAddTone".
+        register_node_column_ui(new NodeColumnUIFunction([]() -> XSNodeColumnUI* { return add_tone_column_ui(); }),
+                                QORString("CNodeAddTone"));
         register_dw_node_editor(
             [](DWEditorHost* scene, CNode* node) -> DWNodeEditor* {
                 auto* level = dynamic_cast<CNodeInkPaint*>(node);
