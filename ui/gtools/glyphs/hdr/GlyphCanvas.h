@@ -125,6 +125,8 @@ private:
     void damage_area(const BoundRect& area);
 
     void transform_by(const Matrix44* m);
+    // Whether the held inverse is that of the matrix, taking it up if so.
+    bool inverse_ready();
     BoundRect to_canvas(const BoundRect& local) const;
     using SnapCall = bool (Glyph::*)(Vector2&);
     bool snap_with(SnapCall call, Vector2& canvas_point);
@@ -146,6 +148,8 @@ private:
     Matrix44 inverse_;
     Matrix44 inverted_;
     bool inverse_held_ = false;
+    // The squared local size of a canvas unit through the held inverse, once known.
+    double held_scale_ = -1.0;
     // The last area both_ways worked out from an invertible matrix: a drag
     // step's area after the move is the next step's area before it.
     Matrix44 drag_area_matrix_;
@@ -154,8 +158,12 @@ private:
     bool drag_area_held_ = false;
     GlyphOffsetPtrStack path_;
     std::unique_ptr<GlyphInstancePtrEDList> selection_;
+    // The matrices before the levels that applied a transform.
     Matrix44Stack saved_matrices_;
-    intStack saved_visibility_;
+    // One entry a level of the path: these bits.
+    static constexpr int kWasVisible = 1;
+    static constexpr int kMatrixSaved = 2;
+    intStack saved_levels_;
     std::unique_ptr<SelectionWatcher> selection_watcher_;
     std::unique_ptr<DragWatcher> drag_watcher_;
 };

@@ -107,16 +107,22 @@ void Glyph::damage_with_margin(QORRectangle rect, QORRectangle margin) {
 }
 
 void Glyph::damage(QORRectangle rect) {
-    QORRectangle r = rect;
+    // Mapped in place: a request is passed up every level of the tree.
     if (transform_is_own())
-        if (const Matrix44* own = inq_transform()) r = transform_rect(*own, r);
+        if (const Matrix44* own = inq_transform()) rect = transform_rect(*own, rect);
     for (size_t i = 0; i < placements_->size(); ++i) {
         GlyphGroup* parent = (*placements_)[i]->inq_parent();
-        const QORRectangle in = in_parent(parent, r);
-        if (damage_margin_.is_empty())
-            parent->damage(in);
+        auto tell = [&](const QORRectangle& in) {
+            if (damage_margin_.is_empty())
+                parent->damage(in);
+            else
+                parent->damage_with_margin(in, damage_margin_.rect());
+        };
+        const Matrix44* through = parent->has_transform() && !parent->transform_is_own() ? parent->inq_transform() : nullptr;
+        if (through)
+            tell(transform_rect(*through, rect));
         else
-            parent->damage_with_margin(in, damage_margin_.rect());
+            tell(rect);
     }
 }
 

@@ -104,12 +104,13 @@ void GlyphCanvas::copy_from(const GlyphCanvas& other) {
     current_ = other.current_;
     path_ = other.path_;
     saved_matrices_ = other.saved_matrices_;
-    saved_visibility_ = other.saved_visibility_;
+    saved_levels_ = other.saved_levels_;
     has_matrix_ = other.has_matrix_;
     visible_ = other.visible_;
     matrix_ = other.has_matrix_ ? other.matrix_ : Matrix44();
     inverse_known_ = false;
     inverse_held_ = false;
+    held_scale_ = -1.0;
     local_tolerance_ = -1.0;
 }
 
@@ -118,23 +119,33 @@ void GlyphCanvas::transform_by(const Matrix44* m) {
     matrix_ = has_matrix_ ? multiply(matrix_, *m) : *m;
     has_matrix_ = true;
     inverse_known_ = false;
+    local_tolerance_ = -1.0;
 }
 
 void GlyphCanvas::push_instance(GlyphOffset* record) {
     if (!record || !record->inq_glyph()) return;
     path_.push(record);
-    saved_visibility_.push(visible_ ? 1 : 0);
-    saved_matrices_.push(matrix_);
     GlyphGroup* parent = record->inq_parent();
-    if (parent && parent->has_transform() && !parent->transform_is_own()) transform_by(parent->inq_transform());
     Glyph* glyph = record->inq_glyph();
-    if (glyph->has_transform() && glyph->transform_is_own()) transform_by(glyph->inq_transform());
+    const Matrix44* through_parent =
+        parent && parent->has_transform() && !parent->transform_is_own() ? parent->inq_transform() : nullptr;
+    const Matrix44* own = glyph->has_transform() && glyph->transform_is_own() ? glyph->inq_transform() : nullptr;
+    // A level that moves nothing keeps the matrix, its inverse and its
+    // tolerance: siblings in one group share them.
+    const bool moves = through_parent || own;
+    saved_levels_.push((visible_ ? kWasVisible : 0) | (moves ? kMatrixSaved : 0));
+    if (moves) {
+        saved_matrices_.push(matrix_);
+        transform_by(through_parent);
+        transform_by(own);
+    }
     current_ = glyph;
     if (visible_) {
         CanvasScope scope(glyph, this);
         visible_ = glyph->is_visible();
     }
-    local_tolerance_ = -1.0;
+    // A singular matrix is reported at every call, so its tolerance is not kept.
+    if (!inverse_known_) local_tolerance_ = -1.0;
 }
 
 void GlyphCanvas::pop_instance() {
@@ -143,11 +154,14 @@ void GlyphCanvas::pop_instance() {
         return;
     }
     GlyphOffset* record = path_.pop();
-    matrix_ = saved_matrices_.pop();
-    inverse_known_ = false;
-    visible_ = saved_visibility_.pop() != 0;
+    const int level = saved_levels_.pop();
+    if ((level & kMatrixSaved) != 0) {
+        matrix_ = saved_matrices_.pop();
+        inverse_known_ = false;
+    }
+    visible_ = (level & kWasVisible) != 0;
     current_ = record->inq_parent();
-    local_tolerance_ = -1.0;
+    if (!inverse_known_) local_tolerance_ = -1.0;
 }
 
 void GlyphCanvas::set_root(Glyph* glyph) {
@@ -160,29 +174,40 @@ void GlyphCanvas::update() {
     while (!path_.is_empty()) pop_instance();
     matrix_ = Matrix44();
     inverse_known_ = false;
+    local_tolerance_ = -1.0;
     for (GlyphOffset* record : path) push_instance(record);
+}
+
+bool GlyphCanvas::inverse_ready() {
+    if (!inverse_known_ && inverse_held_ && same_elements(matrix_, inverted_)) inverse_known_ = true;
+    return inverse_known_;
 }
 
 Vector2 GlyphCanvas::canvas_to_local(Vector2 p) {
     // Kept once found; a singular matrix is reported at every call.
-    if (!inverse_known_ && inverse_held_ && same_elements(matrix_, inverted_)) inverse_known_ = true;
-    if (!inverse_known_) {
+    if (!inverse_ready()) {
         Matrix44 inverse;
         if (!inverse_of(matrix_, inverse, kGlyphInvertFailed)) return canvas_to_local_through(inverse, p);
         inverse_ = inverse;
         inverted_ = matrix_;
         inverse_held_ = true;
         inverse_known_ = true;
+        held_scale_ = -1.0;
     }
     return canvas_to_local_through(inverse_, p);
 }
 
 double GlyphCanvas::inq_scale() {
     if (local_tolerance_ < 0.0) {
-        const Vector2 a = canvas_to_local({0.707, 0.707});
-        const Vector2 b = canvas_to_local({0.0, 0.0});
-        const double dx = a.x - b.x, dy = a.y - b.y;
-        local_scale_ = dx * dx + dy * dy;
+        if (inverse_ready() && held_scale_ >= 0.0) {
+            local_scale_ = held_scale_;
+        } else {
+            const Vector2 a = canvas_to_local({0.707, 0.707});
+            const Vector2 b = canvas_to_local({0.0, 0.0});
+            const double dx = a.x - b.x, dy = a.y - b.y;
+            local_scale_ = dx * dx + dy * dy;
+            if (inverse_known_) held_scale_ = local_scale_;
+        }
         local_tolerance_ = local_scale_ * kPickTolerance;
     }
     return local_tolerance_;

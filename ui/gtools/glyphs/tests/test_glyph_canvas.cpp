@@ -344,6 +344,69 @@ TEST(GlyphCanvasMatrix, AffineInverseAgreesWithTheGeneralInverse) {
     }
 }
 
+// Walking a tree of plain, transforming, self-transforming and hidden groups,
+// every place the walk reaches carries what a cursor pushed straight down the
+// same path carries: the glyph, visibility, matrix, tolerance and picks.
+TEST(GlyphCanvasWalk, EveryPlaceMatchesACursorBuiltDownItsPath) {
+    GlyphGroup host, plain, inner_plain;
+    TransformGroup moved{translation(40, -5)};
+    Matrix33 turn;
+    turn.set_rotation_about(0.5, Vector2(1, 2));
+    TransformGroup turned{multiply(translation(-30, 12), Matrix44(turn))};
+    TransformGroup own{scale(3, 0.5), true};
+    TransformGroup hidden{scale(0.25, 0.25)};
+    TransformGroup deep{scale(2, 2)};
+    DotGlyph dots[] = {DotGlyph({0, 0}), DotGlyph({3, 4}), DotGlyph({-7, 1}), DotGlyph({12, -9}), DotGlyph({5, 5})};
+    hidden.visible = false;
+    // host > {dot0, plain > {dot1, moved > {dot2, deep > {dot3, dot0}, dot4}, dot3},
+    //         turned > {inner_plain > {dot4, dot1}, own > {dot2}}, hidden > {dot0, dot1}, dot4}
+    host.add_sub(0, &dots[0]);
+    host.add_sub(0, &plain);
+    plain.add_sub(0, &dots[1]);
+    plain.add_sub(0, &moved);
+    moved.add_sub(0, &dots[2]);
+    moved.add_sub(0, &deep);
+    deep.add_sub(0, &dots[3]);
+    deep.add_sub(0, &dots[0]);
+    moved.add_sub(0, &dots[4]);
+    plain.add_sub(0, &dots[3]);
+    host.add_sub(0, &turned);
+    turned.add_sub(0, &inner_plain);
+    inner_plain.add_sub(0, &dots[4]);
+    inner_plain.add_sub(0, &dots[1]);
+    turned.add_sub(0, &own);
+    own.add_sub(0, &dots[2]);
+    host.add_sub(0, &hidden);
+    hidden.add_sub(0, &dots[0]);
+    hidden.add_sub(0, &dots[1]);
+    host.add_sub(0, &dots[4]);
+
+    GlyphCanvas start;
+    start.set_root(&host);
+    int places = 0;
+    for (GlyphTreeWalker walk(start, GlyphTreeWalker::kAll); walk.has_current(); walk.next()) {
+        GlyphCanvas& walked = *walk.current();
+        GlyphCanvas fresh;
+        fresh.set_root(&host);
+        for (GlyphOffset* record : walked.inq_path()) fresh.push_instance(record);
+        SCOPED_TRACE("place " + std::to_string(places));
+        ++places;
+        ASSERT_EQ(walked.inq_current(), fresh.inq_current());
+        EXPECT_EQ(walked.inq_visible(), fresh.inq_visible());
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) EXPECT_EQ(walked.inq_matrix().at(r, c), fresh.inq_matrix().at(r, c));
+        EXPECT_EQ(walked.inq_scale(), fresh.inq_scale());
+        // Near the glyph, on it and far away.
+        const BoundRect b = fresh.inq_bounds();
+        const Vector2 centre = b.is_empty() ? Vector2(0, 0) : 0.5 * (b.rect().inq_min() + b.rect().inq_max());
+        for (const Vector2& p : {centre, centre + Vector2(1.5, -2), Vector2(500, 500)}) {
+            EXPECT_EQ(point_text(walked.canvas_to_local(p)), point_text(fresh.canvas_to_local(p)));
+            EXPECT_EQ(walked.pick_distance(p, 0, 0), fresh.pick_distance(p, 0, 0));
+        }
+    }
+    EXPECT_EQ(places, 21);
+}
+
 TEST(GlyphCanvasPath, PushThenPopRestoresEveryLevel) {
     TransformGroup outer(translation(5, 0));
     TransformGroup inner(scale(3, 3));
