@@ -1,5 +1,8 @@
 #include "FreshListRead.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "QORIStream.h"
 #include "QORStream.h"
 
@@ -30,13 +33,28 @@ void FreshListRead::finish(QORIStream& in, QORLinkedList& list,
                            const std::function<bool(const QORObject*)>& accepted) {
     stop();
     list.set_owns(false);
-    std::set<const QORObject*> seen;
+    // The elements that stand in the list more than once, found by one sort
+    // rather than a tree node for every element; each is kept where it first stands.
+    std::vector<const QORObject*> all, twice;
+    for (QORLinkOb* l = list.head(); l != nullptr; l = l->next()) all.push_back(l->object());
+    std::sort(all.begin(), all.end());
+    for (std::size_t i = 1; i < all.size(); ++i)
+        if (all[i] == all[i - 1] && (twice.empty() || twice.back() != all[i])) twice.push_back(all[i]);
+    std::vector<bool> met(twice.size(), false);
+    auto repeats = [&](const QORObject* ob) {
+        const auto at = std::lower_bound(twice.begin(), twice.end(), ob);
+        if (at == twice.end() || *at != ob) return false;
+        const auto index = static_cast<std::size_t>(at - twice.begin());
+        const bool before = met[index];
+        met[index] = true;
+        return before;
+    };
     bool bad = false;
     ListIterator it(list);
     while (QORLinkOb* l = it.next()) {
         QORObject* ob = l->object();
         const bool shared = ob != nullptr && shared_.count(ob) != 0;
-        const bool repeated = ob != nullptr && !seen.insert(ob).second;
+        const bool repeated = ob != nullptr && repeats(ob);
         if (ob != nullptr && !shared && !repeated && accepted(ob)) continue;
         bad = true;
         QORObject* removed = it.remove_current_object();

@@ -23,11 +23,13 @@ namespace {
 // A category name as its tab shows it: a lone "&" would mark a mnemonic.
 QString tab_text(const QORString& name) { return QString::fromUtf8(name.c_str()).replace('&', "&&"); }
 
-// The upper-case first letter of the node's class menu name; 0 for none.
-int jump_letter(const CNode& node) {
-    const QORString menu = sgraph::class_menu_name(node);
-    return menu.c_str() != nullptr && menu.c_str()[0] != 0 ? std::toupper(static_cast<unsigned char>(menu.c_str()[0])) : 0;
+// The upper-case first letter of a name; 0 for none.
+int first_letter(const QORString& name) {
+    return name.c_str() != nullptr && name.c_str()[0] != 0 ? std::toupper(static_cast<unsigned char>(name.c_str()[0])) : 0;
 }
+
+// The key jump's letter: that of the node's class menu name.
+int jump_letter(const CNode& node) { return first_letter(sgraph::class_menu_name(node)); }
 
 template <class F>
 void for_each_glyph(NodeGraphCanvas& canvas, F f) {
@@ -127,7 +129,11 @@ void RepositoryWindow::set_up() {
 
 void RepositoryWindow::insert_prototype(std::unique_ptr<StandInCNode> prototype, int category) {
     if (prototype == nullptr) return;
-    entries_.push_back(Entry{prototype.get(), display_name(*prototype), category, jump_letter(*prototype)});
+    QORString name = display_name(*prototype);
+    // A class's display name is its menu name; a macro's is its scene's.
+    const bool macro = dynamic_cast<const StandInMacroCNode*>(prototype.get()) != nullptr;
+    const int letter = macro ? jump_letter(*prototype) : first_letter(name);
+    entries_.push_back(Entry{prototype.get(), std::move(name), category, letter});
     ordered_ = false;
     owned_.push_back(std::move(prototype));
 }

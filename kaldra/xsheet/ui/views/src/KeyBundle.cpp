@@ -31,9 +31,8 @@ bool read_owned_list(QORIStream& in, QORLinkedList& list, const std::function<bo
     FreshListRead watch;
     list.~QORLinkedList();
     ::new (static_cast<void*>(&list)) QORLinkedList(in);
-    const int before = list.count();
+    // The watch sets the stream's error for every element it takes out.
     watch.finish(in, list, accepted);
-    if (list.count() != before) in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
     return in.error() == 0;
 }
 
@@ -80,7 +79,8 @@ bool SubColKeyBundle::read_own(QORIStream& in, bool with_children) {
         return false;
     in >> number_ >> count_ >> first_ >> last_;
     if (in.error() != 0) return false;
-    bool sound = with_children ? count_ >= cells_.count() : count_ == cells_.count();
+    const long own = cells_.count();
+    bool sound = with_children ? count_ >= own : count_ == own;
     if (count_ > 0) sound = sound && first_ >= 1 && first_ <= last_ && last_ <= kMaxSheetFrames;
     for (QORLinkOb* l = cells_.head(); sound && l != nullptr; l = l->next())
         sound = inside(first_, last_, static_cast<KeyCell*>(l->object())->frame());
