@@ -334,6 +334,12 @@ TOOLBARS = {
     "IDR_LAYOUT_TOOLBAR": [tb_label("BT"), tb_label("FR"), tb_label("TK"), tb_label("RB"), tb_label("CV"),
                            tb_none, tb_none, tb_arrow, tb_pan, tb_none,
                            tb_label("CW"), tb_label("ST"), tb_label("ED"), tb_label("CB"), tb_label("LS")],
+    # The path toolkit's buttons in table order, separators left out.
+    "IDR_PATHTOOLKIT": [tb_label("RE"), tb_label("CR"), tb_label("RR"), tb_label("CD"), tb_label("EL"),
+                        tb_label("CE"), tb_label("PC"), tb_label("IN"), tb_label("UP"), tb_label("DM"),
+                        tb_label("LK"), tb_label("BK"), tb_label("PN"), tb_label("SC"), tb_arrow, tb_zoom('+'),
+                        tb_label("K+"), tb_label("M+"), tb_label("BP"), tb_label("RO"), tb_pan, tb_zoom('-'),
+                        tb_label("K-"), tb_label("M-"), tb_label("MI"), tb_label("SK"), tb_label("MM")],
 }
 
 

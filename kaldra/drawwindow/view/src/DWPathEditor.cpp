@@ -6,6 +6,7 @@
 #include "DWEditorHost.h"
 #include "DWPathCargo.h"
 #include "DWPathNodeEditors.h"
+#include "EvaluationLock.h"
 #include "KeyCell.h"
 #include "MoveColumn.h"
 #include "NumericKeyEdit.h"
@@ -78,6 +79,7 @@ bool DWPathEditor::set_node_position(int frame, const Vector2& from, const Vecto
 // ---- attaching ----
 
 void DWPathEditor::attach(SubColumn* component) {
+    EvaluationLockHold hold;  // renders read the path's id table, which the copy shares
     if (working_set_ != nullptr) return;
     PathNumericColumnPolicy* p = path_policy_of(component);
     if (p == nullptr) return;
@@ -98,6 +100,7 @@ void DWPathEditor::attach(SubColumn* component) {
 }
 
 void DWPathEditor::detach(SubColumn* component) {
+    EvaluationLockHold hold;
     if (component == nullptr || component != path_ || working_set_ == nullptr) return;
     // The display lets go of the working copy before it goes.
     notify_owner(DWPathNodeEditor::kHidePath);
@@ -197,8 +200,12 @@ void DWPathEditor::notify_owner(int event) {
 // ---- the path into the working copy ----
 
 void DWPathEditor::path_squidge_added(SetSquidge* s) {
+    EvaluationLockHold hold;
     if (working_set_ == nullptr || s == nullptr) return;
     give_path_cargo(s);
+    // A curve new to the path takes its ids after this event: it takes them
+    // now, so that its copy carries them and its edits find it again.
+    if (s->get_id() == 0 && table_ != nullptr && path_set_ != nullptr) s->register_ids(*table_, path_set_->get_id());
     if (begin_edit()) return;
     notify_owner(DWPathNodeEditor::kHidePath);
     if (table_ != nullptr) add_working_copy(s);
@@ -207,6 +214,7 @@ void DWPathEditor::path_squidge_added(SetSquidge* s) {
 }
 
 void DWPathEditor::path_squidge_removed(SetSquidge* s) {
+    EvaluationLockHold hold;
     if (working_set_ == nullptr || s == nullptr) return;
     take_path_cargo(s);
     if (begin_edit()) return;
@@ -217,6 +225,7 @@ void DWPathEditor::path_squidge_removed(SetSquidge* s) {
 }
 
 void DWPathEditor::path_squidge_changed(SetSquidge* s) {
+    EvaluationLockHold hold;
     if (working_set_ == nullptr || s == nullptr || begin_edit()) return;
     notify_owner(DWPathNodeEditor::kHidePath);
     if (SetSquidge* w = working_curve(s->get_id())) remove_working(w);
@@ -235,6 +244,7 @@ void DWPathEditor::working_squidge_changed(SetSquidge* s) {
 }
 
 void DWPathEditor::working_squidge_removed(SetSquidge* s) {
+    EvaluationLockHold hold;
     if (path_ == nullptr || s == nullptr || begin_edit()) return;
     if (record_path_squidge(path_, s, true)) changed_ = true;
     if (table_ != nullptr) s->unregister_ids(*table_, working_id(), true);
@@ -243,6 +253,7 @@ void DWPathEditor::working_squidge_removed(SetSquidge* s) {
 }
 
 void DWPathEditor::working_squidge_added(SetSquidge* s) {
+    EvaluationLockHold hold;
     if (path_ == nullptr || s == nullptr || begin_edit()) return;
     if (table_ != nullptr) s->register_ids(*table_, working_id());
     give_working_cargo(s);
@@ -252,6 +263,7 @@ void DWPathEditor::working_squidge_added(SetSquidge* s) {
 }
 
 void DWPathEditor::working_bead_added(Bead* b) {
+    EvaluationLockHold hold;
     if (begin_edit()) return;
     auto* bead = dynamic_cast<SetBead*>(b);
     if (path_ != nullptr && table_ != nullptr && bead != nullptr && scene() != nullptr) {
@@ -278,6 +290,7 @@ void DWPathEditor::working_bead_added(Bead* b) {
 }
 
 void DWPathEditor::working_bead_removed(Bead* b) {
+    EvaluationLockHold hold;
     if (begin_edit()) return;
     auto* bead = dynamic_cast<SetBead*>(b);
     PathNumericColumnPolicy* p = path_policy_of(path_);

@@ -19,7 +19,9 @@
 #include "DWPathEditor.h"
 #include "DWPathNodeEditors.h"
 #include "DWPathToolkit.h"
+#include "DWRenderedImageGlyph.h"
 #include "DWTestSupport.h"
+#include "DWView.h"
 #include "GlyphCanvas.h"
 #include "GlyphCanvasRoot.h"
 #include "GraphicKeyEvent.h"
@@ -112,6 +114,7 @@ struct PathEditRig {
         key1 = pathtest::path_key(*path(), 1, a);
         key12 = pathtest::path_key(*path(), 12, b);
         editor = std::make_unique<PathEditCounting>(&host, node);
+        editor->events.clear();
         toolkit = std::make_unique<CurveToolkit>(nullptr, GlyphCanvas(), working());
     }
     ~PathEditRig() {
@@ -143,15 +146,8 @@ struct PathEditRig {
                 ids.push_back(static_cast<SetBead*>(b)->get_id());
         return ids;
     }
-    int steps() const {
-        int n = 0;
-        while (manager.can_undo()) {
-            manager.undo();
-            ++n;
-        }
-        for (int i = 0; i < n; ++i) manager.redo();
-        return n;
-    }
+    // The undo steps held.
+    int steps() const { return manager.count(); }
     std::string undo_name() const {
         QORMessage m(nullptr);
         return manager.can_undo(&m) ? std::string(m.text.c_str()) : std::string();
@@ -200,7 +196,12 @@ TEST(DWPathEditor, AKnotDragIsOneUndoStepAndUndoAndRedoComeBackIntoTheWorkingCop
         PathEditRig rig;
         DWPathEditor* e = rig.editor_of();
         Knot* k = pathtest::knot(*PathEditRig::only(rig.working()), 1);
-        for (int i = 1; i <= 5; ++i) ASSERT_TRUE(rig.toolkit->move_knot(k, Vector2(30, 4.0 * i)));
+        ASSERT_TRUE(rig.toolkit->move_knot(k, Vector2(30, 4.0)));
+        // One write-back refreshes the node's display once and copies nothing back.
+        EXPECT_EQ(rig.editor->count(DWPathNodeEditor::kPathPositionChanged), 1);
+        EXPECT_EQ(rig.editor->count(DWPathNodeEditor::kUpdate), 0) << "the column's own refresh waits out the edit";
+        EXPECT_EQ(rig.editor->count(DWPathNodeEditor::kHidePath), 0);
+        for (int i = 2; i <= 5; ++i) ASSERT_TRUE(rig.toolkit->move_knot(k, Vector2(30, 4.0 * i)));
         EXPECT_TRUE(e->changed());
         EXPECT_EQ(rig.steps(), 0) << "nothing is committed during the drag";
         rig.toolkit->finish_edit(c.change_name);
@@ -321,6 +322,7 @@ TEST(DWPathEditor, LeavingPathModeDetachesWithoutWritingAndComingBackAttachesAga
     EXPECT_FALSE(e->changed());
     EXPECT_TRUE(rig.host.commits.empty()) << "detaching commits nothing";
     EXPECT_FALSE(e->uses_path());
+    EXPECT_EQ(e->move_column(), rig.node->move_track()) << "the node still moves in its new mode";
 
     rig.node->move_track()->set_mode(MoveColumn::kPath);
     ASSERT_NE(e->working_set(), nullptr);
@@ -451,4 +453,53 @@ TEST(DWPathToolkit, TheMarkerToolIsRememberedUntilAPathToolkitIsLeftAndLeftAltPa
     next->select_default_tool();
     EXPECT_EQ(next->current_tool_id(), 2);
     EXPECT_FALSE(next->select_tool(2));
+}
+
+TEST(DWPathToolkit, WhileTheBackgroundIsDimmedTheRenderIsShownAtHalfAlpha) {
+    struct Case {
+        bool dim;
+        std::vector<int> pixel;
+    };
+    for (const Case& c : {Case{false, {255, 0, 0, 255}}, Case{true, {127, 0, 0, 127}}}) {
+        SCOPED_TRACE(c.dim);
+        dwtest::Rig rig;
+        auto* flat = imagetest::add_node<imagetest::FlatSource>(*rig.scene.graph());
+        flat->covers = IntRect(IntVector2(0, 0), dwtest::Rig::kWidth, dwtest::Rig::kHeight);
+        flat->colour = QORColour(1.0, 0.0, 0.0, 1.0, true);
+        rig.wire(flat, rig.camera);
+        DWView& view = rig.make_view();
+        RenderSettings fast;
+        fast.filters = false;
+        view.set_render_settings(fast, 3);
+        SquidgeSet curves;
+        DWPathToolkit kit(rig.canvas.inq_root(), GlyphCanvas(), &curves, nullptr, &view);
+        rig.canvas.inq_root()->push_toolkit(&kit);
+        if (kit.dimmed() != c.dim) kit.do_glyph_action(DWPathToolkit::kToggleDim);
+        ASSERT_TRUE(rig.settle());
+        ASSERT_NE(rig.image().image(), nullptr);
+        EXPECT_EQ(dwtest::samples(*rig.image().image(), 10, 10), c.pixel);
+        if (kit.dimmed()) kit.do_glyph_action(DWPathToolkit::kToggleDim);
+        rig.canvas.inq_root()->pop_toolkit(false);
+    }
+}
+
+TEST(DWPathEditor, ACurveNewToThePathKeepsItsIdInTheWorkingCopySoItsEditReplacesIt) {
+    PathEditRig rig;
+    // A curve drawn into the path: it has no id until the path's set takes it.
+    SetSquidge drawn;
+    for (double x : {0.0, 10.0, 20.0}) drawn.append(drawn.make_knot(Vector2(x, 50)));
+    ASSERT_TRUE(record_path_squidge(rig.path(), &drawn, false));
+    rig.sheet.commit_changes(QORMessage("xsheet/UndoPathChange"));
+    ASSERT_EQ(rig.policy()->curves()->squidges().count(), 2);
+    ASSERT_EQ(rig.working()->squidges().count(), 2);
+    auto* path_curve = static_cast<SetSquidge*>(rig.policy()->curves()->squidges().tail()->object());
+    auto* copy = static_cast<SetSquidge*>(rig.working()->squidges().tail()->object());
+    EXPECT_NE(path_curve->get_id(), 0);
+    EXPECT_EQ(copy->get_id(), path_curve->get_id());
+
+    ASSERT_TRUE(rig.toolkit->move_knot(copy->head(), Vector2(0, 60)));
+    rig.toolkit->finish_edit("");
+    EXPECT_EQ(rig.policy()->curves()->squidges().count(), 2) << "the edit replaced the curve";
+    auto* edited = static_cast<SetSquidge*>(rig.policy()->curves()->squidges().tail()->object());
+    EXPECT_EQ(edited->head()->point().y, 60);
 }
