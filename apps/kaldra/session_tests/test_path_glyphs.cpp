@@ -4,6 +4,7 @@
 // them down; a node outside Path mode is dragged as one undo step; and the
 // path is entered as the nested path toolkit, where a knot is dragged, a
 // marker placed and the picture under the path dimmed.
+#include <QAction>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTest>
@@ -20,6 +21,7 @@
 #include "CNodeGraph.h"
 #include "CanvasHostWidget.h"
 #include "ColumnView.h"
+#include "CommandToolBar.h"
 #include "DWCanvas.h"
 #include "DWGlyphScene.h"
 #include "DWPathCurveGlyph.h"
@@ -45,14 +47,15 @@
 #include "SceneGraphWindow.h"
 #include "SceneSetGraphWindow.h"
 #include "SceneWindowSet.h"
+#include "ToolbarDescription.h"
 #include "XSheetView.h"
 #include "XSheetWindow_WIN32.h"
 
 namespace {
 // The frame shown: between the keys at 1 and 8 of every path.
 constexpr int kPathGlyphsFrame = 4;
-// The drawing window's toolkit command that enters the selected glyph's toolkit,
-// and the path toolkit's select tool, marker tool and dim switch.
+// The drawing window's toolbar button that enters the selected glyph's toolkit,
+// and the path toolkit's buttons of its select tool, marker tool and dim switch.
 constexpr int kPathGlyphsOpenToolkit = 50005, kPathGlyphsSelectTool = 50030, kPathGlyphsMarkerTool = 50033,
               kPathGlyphsDim = 50045;
 }  // namespace
@@ -98,6 +101,8 @@ public:
         // Three times as large about the origin.
         const double zoom = 3 * root()->inq_zoom();
         root()->set_view(-host()->width() / 2.0 / zoom, -host()->height() / 2.0 / zoom, zoom, false);
+        // The drawing window in front takes the toolkit's commands.
+        window()->to_front();
         settle();
     }
     // The paths' first knots.
@@ -161,7 +166,10 @@ public:
     bool rendered(int ms = 20000) {
         QElapsedTimer clock;
         clock.start();
+        // The frames shown here were set on the view directly: the view acts
+        // on them at its canvas's updates, as a redraw of the screen makes them.
         while (owner()->rendering() && clock.elapsed() < ms) {
+            view().canvas()->update();
             QTest::qWait(20);
             settle();
         }
@@ -195,6 +203,29 @@ public:
         const Vector2 frame(bead.x + DWPathKeyLabels::kOffset, bead.y + DWPathKeyLabels::kOffset + 6);
         return near_colour(shot, pixel(inside), QORColour(1, 1, 1), 0) &&
                near_colour(shot, pixel(frame), QORColour(0, 0, 0), 1);
+    }
+    // The path toolkit in front, or null.
+    DWPathToolkit* path_kit() const { return dynamic_cast<DWPathToolkit*>(root()->inq_toolkit()); }
+    // A press of the path toolkit's toolbar button of the command; where the
+    // bar has no button (its picture is missing) the toolkit is handed the
+    // button's tool or command as the bar's router hands it.
+    void path_button(int command) {
+        CommandToolBar* bar = DWPathToolkit::shared_toolbar();
+        for (const DWPathToolkit::Entry& e : DWPathToolkit::kTable) {
+            if (e.command != command) continue;
+            QAction* a = bar != nullptr ? bar->action_at(static_cast<int>(&e - DWPathToolkit::kTable)) : nullptr;
+            if (a != nullptr) {
+                a->trigger();
+            } else if (DWPathToolkit* kit = path_kit()) {
+                if (e.kind == 1)
+                    kit->select_tool(e.code);
+                else
+                    kit->do_glyph_action(e.code);
+            }
+            settle();
+            return;
+        }
+        ADD_FAILURE() << "no button " << command;
     }
     // The sheet window's view of a move column.
     MoveColumnView* move_view_of(MoveColumn* move) const {
@@ -250,4 +281,104 @@ TEST_F(PathGlyphsInProgram, PathsShowTheirCurvesAndKeyLabelsAndLeavingPathModeTa
     const QImage after = redraw("path_glyphs_separate.png");
     EXPECT_FALSE(label_at(after, label));
     EXPECT_TRUE(label_at(after, canvas_of(transform, kTransformPath))) << "the others stay";
+}
+
+TEST_F(PathGlyphsInProgram, ANodeOutOfPathModeIsDraggedAsOneUndoStep) {
+    MoveColumnView* move = move_view_of(translate->move_track());
+    ASSERT_NE(move, nullptr);
+    ASSERT_TRUE(move->apply_mode(MoveColumn::kSeparate));
+    settle();
+    DWPathNodeGlyph* g = glyph_of(translate);
+    ASSERT_NE(g, nullptr);
+    ASSERT_FALSE(g->path_shown());
+    redraw("path_glyphs_drag.png");
+    // The ball's box, grabbed half-way up its right side.
+    const QORRectangle b = g->box().rect();
+    const QPoint from = pixel(canvas_of(camera, Vector2(b.max_x(), b.centre().y)));
+    const QPoint to = from + QPoint(30, -12);
+    const Vector2 before = translate->move_offset_at(kPathGlyphsFrame);
+    QTest::mouseClick(host(), Qt::LeftButton, Qt::NoModifier, from);
+    settle();
+    QTest::mouseMove(host(), from + QPoint(4, 4));
+    QTest::mouseMove(host(), from);
+    QTest::mousePress(host(), Qt::LeftButton, Qt::NoModifier, from);
+    for (int i = 1; i <= 10; ++i) QTest::mouseMove(host(), from + (to - from) * i / 10);
+    QTest::mouseRelease(host(), Qt::LeftButton, Qt::NoModifier, to);
+    settle();
+    const Vector2 after = translate->move_offset_at(kPathGlyphsFrame);
+    EXPECT_GT((after - before).length(), 1.0) << "the drag moved the node";
+    ASSERT_TRUE(undo_names("nodeedit/UndoMove"));
+    choose(kEditUndo);
+    EXPECT_NEAR(translate->move_offset_at(kPathGlyphsFrame).x, before.x, 1e-6) << "one undo takes the drag back";
+    EXPECT_NEAR(translate->move_offset_at(kPathGlyphsFrame).y, before.y, 1e-6);
+}
+
+TEST_F(PathGlyphsInProgram, EnteringAPathGivesThePathToolkitWhereAKnotIsDraggedAMarkerPlacedAndThePictureDimmed) {
+    DWPathNodeGlyph* g = glyph_of(transform);
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(rendered());
+    const QImage plain = redraw("path_glyphs_toolkit_before.png");
+    // The transform selected by a click on its box's right side, then its path entered.
+    const QORRectangle b = g->box().rect();
+    auto path = path_to(transform);
+    ASSERT_NE(path, nullptr);
+    Matrix44 to_parent = path->inq_matrix();
+    const QPoint edge = pixel(project_point(to_parent, Vector2(b.max_x(), b.centre().y)));
+    QTest::mouseClick(host(), Qt::LeftButton, Qt::NoModifier, edge);
+    settle();
+    ASSERT_TRUE(g->is_selected());
+    choose(kPathGlyphsOpenToolkit);
+    ASSERT_NE(path_kit(), nullptr) << "the nested path toolkit";
+    EXPECT_EQ(path_kit(), g->path_toolkit());
+    EXPECT_EQ(std::string(DWPathToolkit::toolbar_description().resource), "IDR_PATHTOOLKIT");
+
+    // The middle knot dragged with the select tool: one undo step, the path's knot moved.
+    path_button(kPathGlyphsSelectTool);
+    auto* track = dynamic_cast<PathSubColumn*>(transform->move_track()->path_track());
+    ASSERT_NE(track, nullptr);
+    auto curve = [&] { return static_cast<SetSquidge*>(track->path_policy()->curves()->squidges().head()->object()); };
+    const Vector2 knot = pathtest::knot(*curve(), 1)->point();
+    const QPoint from = pixel(canvas_of(transform, knot));
+    const QPoint to = from + QPoint(0, -15);
+    QTest::mousePress(host(), Qt::LeftButton, Qt::NoModifier, from);
+    for (int i = 1; i <= 5; ++i) QTest::mouseMove(host(), from + (to - from) * i / 5);
+    QTest::mouseRelease(host(), Qt::LeftButton, Qt::NoModifier, to);
+    settle();
+    EXPECT_GT(pathtest::knot(*curve(), 1)->point().y - knot.y, 3.0) << "the path's knot went up";
+    EXPECT_TRUE(undo_names("nodeedit/UndoVectorEdit"));
+    choose(kEditUndo);
+    EXPECT_NEAR(pathtest::knot(*curve(), 1)->point().y, knot.y, 1e-6) << "one undo puts it back";
+
+    // A marker placed on the curve with the marker tool, in the toolkit shown again after the undo.
+    auto beads = [&] {
+        int n = 0;
+        for (Knot* k = curve()->head(); k != nullptr; k = k->next())
+            for (BaseBeadKnot* e = k->next_along(); e != nullptr && e->kind() == 1; e = e->next_along()) ++n;
+        return n;
+    };
+    const int markers = beads();
+    if (path_kit() == nullptr) choose(kPathGlyphsOpenToolkit);
+    ASSERT_NE(path_kit(), nullptr);
+    path_button(kPathGlyphsMarkerTool);
+    const QPoint on_curve = pixel(canvas_of(transform, kTransformPath + Vector2(50, 0)));
+    QTest::mouseClick(host(), Qt::LeftButton, Qt::NoModifier, on_curve);
+    settle();
+    EXPECT_EQ(beads(), markers + 1) << "a marker on the path";
+
+    // The picture under the path at half alpha.
+    if (path_kit() == nullptr) choose(kPathGlyphsOpenToolkit);
+    ASSERT_NE(path_kit(), nullptr);
+    const bool dimmed = path_kit()->dimmed();
+    path_button(kPathGlyphsDim);
+    ASSERT_NE(path_kit(), nullptr);
+    EXPECT_NE(path_kit()->dimmed(), dimmed);
+    ASSERT_TRUE(rendered());
+    const QImage dim = redraw("path_glyphs_toolkit_dimmed.png");
+    // The yellow square under the rotation, away from the glyphs' lines.
+    const QPoint inside = pixel(canvas_of(transform, Vector2(0, 35)));
+    const QColor was = plain.pixelColor(inside), now = dim.pixelColor(inside);
+    EXPECT_GT(std::abs(was.red() - now.red()) + std::abs(was.green() - now.green()) + std::abs(was.blue() - now.blue()),
+              40)
+        << "the image is fainter";
+    if (path_kit() != nullptr && path_kit()->dimmed()) path_button(kPathGlyphsDim);
 }

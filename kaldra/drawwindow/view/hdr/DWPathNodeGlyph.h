@@ -23,7 +23,8 @@ public:
     // Drags shorter than this in both directions leave the node where it is.
     static constexpr double kMinimumMove = 0.01;
 
-    DWPathNodeGlyph(CNode* node, DWGlyphScene* scene, bool is_camera);
+    // The editor's node in the editor's glyph scene.
+    DWPathNodeGlyph(DWPathNodeEditor* editor, bool is_camera);
     ~DWPathNodeGlyph() override;
 
     // Forwarded to the editor; false, null or (0, 0) once it has gone.
@@ -77,7 +78,8 @@ public:
 protected:
     // Run by each concrete constructor once its editor is stored.
     void build();
-    // Run by each concrete destructor while its editor is still there.
+    // Run by each concrete destructor while its editor is still there; the
+    // editor forgets the glyph.
     void take_down();
     // The box a drag moves and the draw outlines: the camera's is its inner box.
     BoundRect own_box();

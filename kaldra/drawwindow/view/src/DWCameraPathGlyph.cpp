@@ -2,21 +2,12 @@
 
 #include "DWCameraGlyph.h"
 #include "DWGlyphColours.h"
-#include "DWGlyphScene.h"
 #include "DWPathNodeEditors.h"
 #include "GlyphMatrix.h"
 
-DWCameraPathGlyph::DWCameraPathGlyph(DWCameraEditor* editor)
-    : DWPathNodeGlyph(editor != nullptr ? editor->node() : nullptr,
-                      editor != nullptr ? dynamic_cast<DWGlyphScene*>(editor->scene()) : nullptr, true),
-      editor_(editor) {
-    build();
-}
+DWCameraPathGlyph::DWCameraPathGlyph(DWCameraEditor* editor) : DWPathNodeGlyph(editor, true), editor_(editor) { build(); }
 
-DWCameraPathGlyph::~DWCameraPathGlyph() {
-    take_down();
-    if (editor_ != nullptr) editor_->forget_glyph(this);
-}
+DWCameraPathGlyph::~DWCameraPathGlyph() { take_down(); }
 
 DWPathNodeEditor* DWCameraPathGlyph::editor() { return editor_; }
 QORColour DWCameraPathGlyph::selected_colour() { return DWGlyphColours::instance().camera_path_selected(); }

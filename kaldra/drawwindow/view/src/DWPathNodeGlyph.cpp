@@ -22,8 +22,10 @@ namespace {
 constexpr int kHandleMarker = 13;
 }  // namespace
 
-DWPathNodeGlyph::DWPathNodeGlyph(CNode* node, DWGlyphScene* scene, bool is_camera)
-    : DWTransformableGlyph(node, scene, false), is_camera_(is_camera) {
+DWPathNodeGlyph::DWPathNodeGlyph(DWPathNodeEditor* editor, bool is_camera)
+    : DWTransformableGlyph(editor != nullptr ? editor->node() : nullptr,
+                           editor != nullptr ? dynamic_cast<DWGlyphScene*>(editor->scene()) : nullptr, false),
+      is_camera_(is_camera) {
     set_has_box(true);
 }
 
@@ -55,6 +57,7 @@ void DWPathNodeGlyph::take_down() {
     take_path_display_down();
     destroy_toolkit();
     inverter_.reset();
+    if (editor() != nullptr) editor()->forget_glyph(this);
 }
 
 BoundRect DWPathNodeGlyph::own_box() { return is_camera_ ? inner_box() : box(); }
@@ -275,17 +278,11 @@ void DWPathNodeGlyph::frames_changed(int first, int last) {
 
 // Translate.
 
-DWTranslatePathGlyph::DWTranslatePathGlyph(DWTranslateEditor* editor)
-    : DWPathNodeGlyph(editor != nullptr ? editor->node() : nullptr,
-                      editor != nullptr ? dynamic_cast<DWGlyphScene*>(editor->scene()) : nullptr, false),
-      editor_(editor) {
+DWTranslatePathGlyph::DWTranslatePathGlyph(DWTranslateEditor* editor) : DWPathNodeGlyph(editor, false), editor_(editor) {
     build();
 }
 
-DWTranslatePathGlyph::~DWTranslatePathGlyph() {
-    take_down();
-    if (editor_ != nullptr) editor_->forget_glyph(this);
-}
+DWTranslatePathGlyph::~DWTranslatePathGlyph() { take_down(); }
 
 DWPathNodeEditor* DWTranslatePathGlyph::editor() { return editor_; }
 QORColour DWTranslatePathGlyph::selected_colour() { return DWGlyphColours::instance().path_node_selected(); }

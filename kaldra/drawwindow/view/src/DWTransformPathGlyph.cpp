@@ -1,20 +1,11 @@
 #include "DWTransformPathGlyph.h"
 
 #include "DWGlyphColours.h"
-#include "DWGlyphScene.h"
 #include "DWPathNodeEditors.h"
 
-DWTransformPathGlyph::DWTransformPathGlyph(DWTransformEditor* editor)
-    : DWPathNodeGlyph(editor != nullptr ? editor->node() : nullptr,
-                      editor != nullptr ? dynamic_cast<DWGlyphScene*>(editor->scene()) : nullptr, false),
-      editor_(editor) {
-    build();
-}
+DWTransformPathGlyph::DWTransformPathGlyph(DWTransformEditor* editor) : DWPathNodeGlyph(editor, false), editor_(editor) { build(); }
 
-DWTransformPathGlyph::~DWTransformPathGlyph() {
-    take_down();
-    if (editor_ != nullptr) editor_->forget_glyph(this);
-}
+DWTransformPathGlyph::~DWTransformPathGlyph() { take_down(); }
 
 DWPathNodeEditor* DWTransformPathGlyph::editor() { return editor_; }
 QORColour DWTransformPathGlyph::selected_colour() { return DWGlyphColours::instance().transform_path_selected(); }

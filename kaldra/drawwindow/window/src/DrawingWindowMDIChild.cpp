@@ -74,9 +74,14 @@ int DrawingWindowMDIChild::toolkit_code(int command_id) {
 }
 
 bool DrawingWindowMDIChild::command_hook(int command_id, int) {
-    // The toolkit's tool buttons choose their tools.
-    for (const DWGlyphToolkit::Entry& e : DWGlyphToolkit::kTable)
-        if (e.tool && e.button == command_id && window_ != nullptr) return window_->select_toolkit_tool(e.code);
+    // The toolkit's tool buttons choose their tools; its other buttons (enter
+    // the selected glyph's toolkit, back to the standard one) are its glyph actions.
+    for (const DWGlyphToolkit::Entry& e : DWGlyphToolkit::kTable) {
+        if (e.button != command_id || window_ == nullptr) continue;
+        if (e.tool) return window_->select_toolkit_tool(e.code);
+        if (window_->toolkit() == nullptr) return false;
+        return window_->toolkit()->do_glyph_action(e.code);
+    }
     const int code = toolkit_code(command_id);
     if (code < 0 || !window_) return false;
     window_->toolkit_command(code);
