@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -345,6 +346,49 @@ TEST_F(DrawingColumnPages, RenameDrawingAcceptsOnlyAFreeNumberAndLetter) {
     choose(kUndo);
     update();
     EXPECT_EQ(std::string(static_cast<DopingKeyCell*>(key)->doping_data()->drawing_name().c_str()), old_name);
+}
+
+// The key page's three removals ask first, as the level inspector's Remove
+// does; declined they leave the drawing, agreed "Remove Scanning" takes its
+// artwork from disk.
+TEST_F(DrawingColumnPages, KeyPageRemovalsAskFirstAndRemoveTheKeysDrawingFromDisk) {
+    KeyCell* key = track()->first_key_cell();
+    ASSERT_NE(key, nullptr);
+    const std::string drawing = static_cast<DopingKeyCell*>(key)->doping_data()->drawing_name().c_str();
+    const std::filesystem::path folder(std::string(ball->level_path().c_str()));
+    const std::filesystem::path members_folder = folder / (std::string(ball->level_name().c_str()) + "_" + drawing + ".drw");
+    auto members = [&] {
+        int n = 0;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(members_folder)) {
+            const std::string ext = e.path().extension().string();
+            n += ext == ".lin" || ext == ".fil" || ext == ".gra";
+        }
+        return n;
+    };
+    ASSERT_TRUE(std::filesystem::is_directory(members_folder)) << members_folder;
+    const int before = members();
+    ASSERT_GT(before, 0);
+    w->root_view()->deselect_keys();
+    w->root_view()->select_key(key, true);
+    update();
+    InspectorPage* page = properties_tab("Key");
+    ASSERT_EQ(page, &DopingKeyCellInspector::instance());
+    for (int id : {1000, 1001, 1002}) {
+        auto* b = page->page_widget()->findChild<QPushButton*>(QString::number(id));
+        ASSERT_NE(b, nullptr) << id;
+        ASSERT_TRUE(b->isEnabled()) << id;
+        alerts.script = {0};
+        alerts.texts.clear();
+        QTest::mouseClick(b, Qt::LeftButton);
+        update();
+        ASSERT_EQ(alerts.texts.size(), 1u) << id;
+        EXPECT_NE(alerts.texts[0].find(QORMessage("kalinkpaint/RemoveCapture", "1").text.c_str()), std::string::npos);
+        EXPECT_EQ(members(), before) << "declined, " << id;
+    }
+    alerts.script = {1};
+    QTest::mouseClick(page->page_widget()->findChild<QPushButton*>("1002"), Qt::LeftButton);
+    update();
+    EXPECT_EQ(members(), 0) << "removed from disk";
 }
 
 TEST_F(DrawingColumnPages, AddTonePageSetsTheMatteOfAddToneNodesAndTheirColumnsOnOff) {

@@ -307,7 +307,7 @@ TEST_F(PathGlyphsInProgram, ANodeOutOfPathModeIsDraggedAsOneUndoStep) {
     settle();
     const Vector2 after = translate->move_offset_at(kPathGlyphsFrame);
     EXPECT_GT((after - before).length(), 1.0) << "the drag moved the node";
-    ASSERT_TRUE(undo_names("nodeedit/UndoMove"));
+    ASSERT_TRUE(undo_names("xsheet/UndoMove"));
     choose(kEditUndo);
     EXPECT_NEAR(translate->move_offset_at(kPathGlyphsFrame).x, before.x, 1e-6) << "one undo takes the drag back";
     EXPECT_NEAR(translate->move_offset_at(kPathGlyphsFrame).y, before.y, 1e-6);

@@ -182,7 +182,7 @@ TEST_F(TransformEditingInProgram, EveryHandleDraggedIsOneNamedUndoStepBackToTheP
              to = t.pixel_of(*path, Vector2(b.max_x() * 1.25, b.centre().y * 1.25));
              read = [n] { return n->x_scale_at(kXformFrame) * 1000 + n->y_scale_at(kXformFrame); };
          }},
-        {"a transform node's box", "nodeedit/UndoMove",
+        {"a transform node's box", "xsheet/UndoMove",
          [](TransformEditingInProgram& t, std::function<double()>& read, QPoint& from, QPoint& to) {
              auto* n = t.insert<CNodeTransform>();
              // Twice the level's box, whose edges and tag would be as near as its own.

@@ -72,7 +72,7 @@ bool DWPathEditor::set_node_position(int frame, const Vector2& from, const Vecto
         // A direction and a distance: the column's own service names the step.
         return set_move_undoable(move_, frame, from, to, commit);
     }
-    if (done && commit && scene() != nullptr) scene()->commit("nodeedit/UndoMove");
+    if (done && commit && scene() != nullptr) scene()->commit("xsheet/UndoMove");
     return done;
 }
 

@@ -183,6 +183,10 @@ public:
     // The first inspected key's drawing given the name asked for, in the
     // level and every key that shows it, one undo step.
     void rename_drawing();
+    // The drawings of the inspected keys lose their paint (0), also their line
+    // and paint layers (1), or also their captured artwork (2), once the user
+    // agrees; as the level inspector's Remove does.
+    void remove_artwork(int level);
 
 private:
     std::unique_ptr<MFCDopingKeyCellInspector> page_;

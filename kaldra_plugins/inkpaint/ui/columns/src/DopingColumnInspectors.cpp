@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <string>
 
 #include "BaseSceneAsset.h"
@@ -33,6 +34,7 @@
 #include "KeyCell.h"
 #include "LevelChecker.h"
 #include "LevelDialogHooks.h"
+#include "LevelInspector_PBC.h"
 #include "MeasureUnits.h"
 #include "PageMinimumSize.h"
 #include "PageRadios.h"
@@ -656,9 +658,14 @@ MFCDopingKeyCellInspector::MFCDopingKeyCellInspector(DopingKeyCellInspector& own
     setObjectName(QStringLiteral("MFCDopingKeyCellInspector"));
     setWindowTitle(QStringLiteral("Doping Key Cell"));
     auto* layout = new QVBoxLayout(this);
-    push(this, layout, kRemoveInkPaint, "Remove Ink Paint")->setEnabled(false);
-    push(this, layout, kRemoveImageProcessing, "Remove Image Processing")->setEnabled(false);
-    push(this, layout, kRemoveScanning, "Remove Scanning")->setEnabled(false);
+    // The three removals are the level inspector's, at its levels 0, 1 and 2.
+    const std::pair<int, const char*> removals[] = {
+        {kRemoveInkPaint, "Remove Ink Paint"}, {kRemoveImageProcessing, "Remove Image Processing"},
+        {kRemoveScanning, "Remove Scanning"}};
+    for (int level = 0; level < 3; ++level) {
+        QPushButton* b = push(this, layout, removals[level].first, removals[level].second);
+        connect(b, &QPushButton::clicked, this, [&owner, level] { owner.remove_artwork(level); });
+    }
     QPushButton* rename = push(this, layout, kRenameDrawing, "Rename Drawing");
     layout->addStretch(1);
     add_references(this, {kReference});
@@ -689,6 +696,22 @@ std::vector<DopingKeyCell*> DopingKeyCellInspector::inspected() const {
     for (KeyCell* k : key_cells_of(this, inspected_key_cells()))
         if (auto* d = dynamic_cast<DopingKeyCell*>(k)) out.push_back(d);
     return out;
+}
+
+void DopingKeyCellInspector::remove_artwork(int level) {
+    // The drawings the inspected keys show, once each, by track.
+    std::vector<std::pair<DopingSubColumn*, std::vector<QORString>>> by_track;
+    for (DopingKeyCell* key : inspected()) {
+        auto* track = dynamic_cast<DopingSubColumn*>(key->subcolumn());
+        DopingCellData* data = key->doping_data();
+        if (track == nullptr || data == nullptr) continue;
+        auto at = std::find_if(by_track.begin(), by_track.end(), [track](const auto& t) { return t.first == track; });
+        if (at == by_track.end()) at = by_track.insert(by_track.end(), {track, {}});
+        const QORString name = data->drawing_name();
+        if (std::find(at->second.begin(), at->second.end(), name) == at->second.end()) at->second.push_back(name);
+    }
+    for (auto& [track, names] : by_track)
+        if (!remove_drawing_artwork(track, names, level)) break;
 }
 
 bool DopingKeyCellInspector::drawing_number_is_free(int number, const QORString& suffix) const {

@@ -111,3 +111,10 @@ private:
 
 // The level node of a drawing track; null for none.
 CNodeInkPaint* level_node_of(const DopingSubColumn* column);
+
+// After the user agrees, the named drawings of the track's level (names
+// without the level's prefix) lose their paint (level 0), also their line and
+// paint layers (1), or also their captured artwork (2), each saved to disk; a
+// drawing that cannot be changed is alerted. False when nothing was asked or
+// the user declined.
+bool remove_drawing_artwork(DopingSubColumn* column, const std::vector<QORString>& names, int level);

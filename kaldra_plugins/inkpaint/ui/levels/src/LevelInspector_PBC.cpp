@@ -265,17 +265,25 @@ void LevelInspector_PBC::remove(int level) {
     int first = -1, last = -1;
     std::unique_ptr<NameList> names = selection(first, last);
     if (names == nullptr) return;
-    const int n = last - first + 1;
+    std::vector<QORString> chosen;
+    for (int i = first; i <= last; ++i) chosen.push_back(names->name_at(i));
+    if (!remove_drawing_artwork(column_, chosen, level)) return;
+    entries_.reset();
+    refresh();
+}
+
+bool remove_drawing_artwork(DopingSubColumn* column, const std::vector<QORString>& names, int level) {
+    if (names.empty()) return false;
     // Removing is the first choice: a dismissed question must not remove artwork.
-    if (alert_choice3(QORMessage("kalinkpaint/RemoveCapture", std::to_string(n).c_str()),
+    if (alert_choice3(QORMessage("kalinkpaint/RemoveCapture", std::to_string(names.size()).c_str()),
                       QORMessage("kalinkpaint/RemoveCaptureTitle"), QORMessage("base/Remove"),
                       QORMessage("base/Cancel")) != 1)
-        return;
-    for (int i = first; i <= last; ++i) {
-        CNodeInkPaint* node = level_node_of(column_);
+        return false;
+    for (const QORString& name : names) {
+        CNodeInkPaint* node = level_node_of(column);
         DrawingList* drawings = node != nullptr ? node->drawing_list() : nullptr;
-        if (drawings == nullptr) return;
-        const int at = drawings->find_by_name(node->level_name() + QORString(" ") + names->name_at(i));
+        if (drawings == nullptr) break;
+        const int at = drawings->find_by_name(node->level_name() + QORString(" ") + name);
         if (at >= drawings->count()) continue;
         const int id = drawings->id_at(at);
         bool done = true;
@@ -287,12 +295,12 @@ void LevelInspector_PBC::remove(int level) {
             if (level == 1) done = d->clear_line_and_fill();
             if (level >= 2) done = d->erase();
             done = d->save() && done;
-            DrawingProviderSection section("LevelInspector_PBC::remove");
+            DrawingProviderSection section("remove_drawing_artwork");
             invalidate_drawing(rendered_drawing_provider(), id);
             invalidate_drawing(rendered_drawing_provider_16(), id);
         }
-        if (!done) alert(QORMessage("kalinkpaint/RemoveFailed", names->name_at(i)));
-        if (XSheet* sheet = sheet_of(column_))
+        if (!done) alert(QORMessage("kalinkpaint/RemoveFailed", name));
+        if (XSheet* sheet = sheet_of(column))
             for (SubColumn* s : sheet->tracks_of_type(kDrawingKind)) {
                 auto* track = dynamic_cast<DopingSubColumn*>(s);
                 if (track == nullptr) continue;
@@ -303,7 +311,6 @@ void LevelInspector_PBC::remove(int level) {
                 track->find_all_drawings();
                 track->refresh();
             }
-        entries_.reset();
-        refresh();
     }
+    return true;
 }
