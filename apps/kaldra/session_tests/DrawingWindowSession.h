@@ -1,7 +1,9 @@
 // What the drawing-window program tests share: the current scene's drawing
 // window, its view and glyph scene, nodes found by type, glyph paths and their
-// points as pixels of the canvas widget, a frame shown and the picture painted.
+// points as pixels of the canvas widget, a frame shown, the picture painted
+// and probed.
 #pragma once
+#include <QColor>
 #include <QImage>
 #include <QPoint>
 #include <cmath>
@@ -21,6 +23,7 @@
 #include "GlyphCanvas.h"
 #include "GlyphLists.h"
 #include "Matrix.h"
+#include "QORColour.h"
 #include "ProgramSession.h"
 #include "QORLinkedList.h"
 #include "QORScene.h"
@@ -65,6 +68,19 @@ public:
         view().set_frame(frame);
         view().rebuild_scenes();
         settle();
+    }
+    // Whether a pixel within `reach` of the point has the colour (to 0.15 a channel).
+    static bool near_colour(const QImage& shot, const QPoint& p, const QORColour& c, int reach = 2) {
+        for (int dy = -reach; dy <= reach; ++dy)
+            for (int dx = -reach; dx <= reach; ++dx) {
+                const QPoint q = p + QPoint(dx, dy);
+                if (!shot.rect().contains(q)) continue;
+                const QColor s = shot.pixelColor(q);
+                if (std::fabs(s.redF() - c.red()) < 0.15 && std::fabs(s.greenF() - c.green()) < 0.15 &&
+                    std::fabs(s.blueF() - c.blue()) < 0.15)
+                    return true;
+            }
+        return false;
     }
     // Painted now, as the screen shows it.
     QImage redraw() {

@@ -256,35 +256,22 @@ TEST_F(DrawingGlyphsInProgram, ThePictureShowsBoxesTagsAndHandles) {
 #ifdef KALDRA_TEST_OUTPUT
     shot.save(KALDRA_TEST_OUTPUT "/drawing_glyphs.png");
 #endif
-    // Whether a pixel within two of the point has the colour (to 0.15 a channel).
-    auto near_colour = [&](const QPoint& p, const QORColour& c) {
-        for (int dy = -2; dy <= 2; ++dy)
-            for (int dx = -2; dx <= 2; ++dx) {
-                const QPoint q = p + QPoint(dx, dy);
-                if (!shot.rect().contains(q)) continue;
-                const QColor s = shot.pixelColor(q);
-                if (std::fabs(s.redF() - c.red()) < 0.15 && std::fabs(s.greenF() - c.green()) < 0.15 &&
-                    std::fabs(s.blueF() - c.blue()) < 0.15)
-                    return true;
-            }
-        return false;
-    };
     // The background level's box lies on the camera's and is drawn over it.
     DWGlyph* out = scene().glyph_of(camera);
     auto out_path = path_of({camera});
-    EXPECT_TRUE(near_colour(pixel_of(*out_path, right_side(out)), DWGlyphColours::instance().level_unselected()))
+    EXPECT_TRUE(near_colour(shot, pixel_of(*out_path, right_side(out)), DWGlyphColours::instance().level_unselected()))
         << "the level boxes are dark red";
     DWGlyph* handle = scene().glyph_of(turn);
     auto turn_path = path_of({camera, turn});
-    EXPECT_TRUE(near_colour(pixel_of(*turn_path, right_side(handle)), DWGlyphColours::instance().node_unselected()))
+    EXPECT_TRUE(near_colour(shot, pixel_of(*turn_path, right_side(handle)), DWGlyphColours::instance().node_unselected()))
         << "the rotation handle's box";
     const DWTagLabel& label = out->tag()->label();
     ASSERT_TRUE(label.placed);
     const QORRectangle r = label.rect();
     // Its left end lies under the background level's tag, hung on the same corner.
-    EXPECT_TRUE(near_colour(pixel_of_canvas(Vector2(r.max_x() - 2, r.centre().y)), label.fill_colour))
+    EXPECT_TRUE(near_colour(shot, pixel_of_canvas(Vector2(r.max_x() - 2, r.centre().y)), label.fill_colour))
         << "the camera's tag is filled with its category's colour";
-    EXPECT_TRUE(near_colour(pixel_of_canvas(Vector2(r.centre().x, r.max_y())), DWGlyphColours::instance().node_unselected()))
+    EXPECT_TRUE(near_colour(shot, pixel_of_canvas(Vector2(r.centre().x, r.max_y())), DWGlyphColours::instance().node_unselected()))
         << "and framed in its box's green";
 }
 

@@ -41,7 +41,7 @@
 #include "MoveColumn.h"
 #include "MoveColumnView.h"
 #include "PathTestSupport.h"
-#include "ProgramSession.h"
+#include "DrawingWindowSession.h"
 #include "QORScene.h"
 #include "SceneController.h"
 #include "SceneGraphWindow.h"
@@ -60,10 +60,10 @@ constexpr int kPathGlyphsOpenToolkit = 50005, kPathGlyphsSelectTool = 50030, kPa
               kPathGlyphsDim = 50045;
 }  // namespace
 
-class PathGlyphsInProgram : public ProgramSession {
+class PathGlyphsInProgram : public DrawingWindowSession {
 public:
     void SetUp() override {
-        ProgramSession::SetUp();
+        DrawingWindowSession::SetUp();
         ASSERT_NE(open_sample_sheet(), nullptr);
         settle();
         ASSERT_TRUE(window() != nullptr && window()->view() != nullptr) << "the sample shows its drawing window";
@@ -129,18 +129,7 @@ public:
         SceneWindowSet* set = app->scene_window_set();
         return set != nullptr ? dynamic_cast<DrawingWindowFrame*>(set->drawing_seam()) : nullptr;
     }
-    DrawingWindow* window() const { return owner() != nullptr ? owner()->inq_drawing_window() : nullptr; }
-    DWView& view() const { return *window()->view(); }
-    DWGlyphScene& scene() const { return *view().main_scene(); }
-    CanvasHostWidget* host() const { return window()->mdi_child()->canvas_view(); }
     GlyphCanvasRoot* root() const { return view().canvas()->inq_root(); }
-    CNodeGraph* graph() const { return app->current_scene()->graph(); }
-    template <class T>
-    T* node_of_type() const {
-        for (QORLinkOb* l = graph()->nodes().head(); l != nullptr; l = l->next())
-            if (auto* n = dynamic_cast<T*>(static_cast<CNode*>(l->object()))) return n;
-        return nullptr;
-    }
     DWPathNodeGlyph* glyph_of(CNode* n) const { return dynamic_cast<DWPathNodeGlyph*>(scene().glyph_of(n)); }
     // The glyph path down to the node, whose matrix takes the node's parent's coordinates to the canvas.
     std::unique_ptr<GlyphCanvas> path_to(CNode* n) const {
@@ -155,14 +144,6 @@ public:
         auto p = path_to(n);
         return p != nullptr ? project_point(p->inq_matrix(), local) : Vector2(-1e6, -1e6);
     }
-    QPoint pixel(const Vector2& c) const {
-        return QPoint(static_cast<int>(std::lround(c.x)), host()->height() - static_cast<int>(std::lround(c.y)));
-    }
-    void show_frame(int frame) {
-        view().set_frame(frame);
-        view().rebuild_scenes();
-        settle();
-    }
     bool rendered(int ms = 20000) {
         QElapsedTimer clock;
         clock.start();
@@ -176,33 +157,18 @@ public:
         return !owner()->rendering();
     }
     QImage redraw(const char* leaf) {
-        view().canvas()->damage();
-        settle();
-        QImage shot = host()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QImage shot = DrawingWindowSession::redraw();
 #ifdef KALDRA_TEST_OUTPUT
         shot.save(QString::fromUtf8(KALDRA_TEST_OUTPUT) + "/" + leaf);
 #endif
         return shot;
     }
-    // Whether a pixel within two of the point has the colour (to 0.15 a channel).
-    static bool near_colour(const QImage& shot, const QPoint& p, const QORColour& c, int reach = 2) {
-        for (int dy = -reach; dy <= reach; ++dy)
-            for (int dx = -reach; dx <= reach; ++dx) {
-                const QPoint q = p + QPoint(dx, dy);
-                if (!shot.rect().contains(q)) continue;
-                const QColor s = shot.pixelColor(q);
-                if (std::fabs(s.redF() - c.red()) < 0.15 && std::fabs(s.greenF() - c.green()) < 0.15 &&
-                    std::fabs(s.blueF() - c.blue()) < 0.15)
-                    return true;
-            }
-        return false;
-    }
     // The label of a bead at this canvas point: white inside its box, black on its frame.
     bool label_at(const QImage& shot, const Vector2& bead) const {
         const Vector2 inside(bead.x + DWPathKeyLabels::kOffset + 1.5, bead.y + DWPathKeyLabels::kOffset + 1.5);
         const Vector2 frame(bead.x + DWPathKeyLabels::kOffset, bead.y + DWPathKeyLabels::kOffset + 6);
-        return near_colour(shot, pixel(inside), QORColour(1, 1, 1), 0) &&
-               near_colour(shot, pixel(frame), QORColour(0, 0, 0), 1);
+        return near_colour(shot, pixel_of_canvas(inside), QORColour(1, 1, 1), 0) &&
+               near_colour(shot, pixel_of_canvas(frame), QORColour(0, 0, 0), 1);
     }
     // The path toolkit in front, or null.
     DWPathToolkit* path_kit() const { return dynamic_cast<DWPathToolkit*>(root()->inq_toolkit()); }
@@ -261,7 +227,7 @@ TEST_F(PathGlyphsInProgram, PathsShowTheirCurvesAndKeyLabelsAndLeavingPathModeTa
     for (CNode* n : nodes) {
         SCOPED_TRACE(n == translate ? "translate" : n == transform ? "transform" : "camera");
         const Vector2 start = start_of(n), step(n == translate ? 100 : 30, 0);
-        EXPECT_TRUE(near_colour(shot, pixel(canvas_of(n, start + step * 0.7)), curve_colour)) << "its curve";
+        EXPECT_TRUE(near_colour(shot, pixel_of_canvas(canvas_of(n, start + step * 0.7)), curve_colour)) << "its curve";
         EXPECT_TRUE(label_at(shot, canvas_of(n, start))) << "the label of frame 1";
         EXPECT_TRUE(label_at(shot, canvas_of(n, start + step * 1.5))) << "the label of frame 8";
     }
@@ -294,7 +260,7 @@ TEST_F(PathGlyphsInProgram, ANodeOutOfPathModeIsDraggedAsOneUndoStep) {
     redraw("path_glyphs_drag.png");
     // The ball's box, grabbed half-way up its right side.
     const QORRectangle b = g->box().rect();
-    const QPoint from = pixel(canvas_of(camera, Vector2(b.max_x(), b.centre().y)));
+    const QPoint from = pixel_of_canvas(canvas_of(camera, Vector2(b.max_x(), b.centre().y)));
     const QPoint to = from + QPoint(30, -12);
     const Vector2 before = translate->move_offset_at(kPathGlyphsFrame);
     QTest::mouseClick(host(), Qt::LeftButton, Qt::NoModifier, from);
@@ -323,7 +289,7 @@ TEST_F(PathGlyphsInProgram, EnteringAPathGivesThePathToolkitWhereAKnotIsDraggedA
     auto path = path_to(transform);
     ASSERT_NE(path, nullptr);
     Matrix44 to_parent = path->inq_matrix();
-    const QPoint edge = pixel(project_point(to_parent, Vector2(b.max_x(), b.centre().y)));
+    const QPoint edge = pixel_of_canvas(project_point(to_parent, Vector2(b.max_x(), b.centre().y)));
     QTest::mouseClick(host(), Qt::LeftButton, Qt::NoModifier, edge);
     settle();
     ASSERT_TRUE(g->is_selected());
@@ -338,7 +304,7 @@ TEST_F(PathGlyphsInProgram, EnteringAPathGivesThePathToolkitWhereAKnotIsDraggedA
     ASSERT_NE(track, nullptr);
     auto curve = [&] { return static_cast<SetSquidge*>(track->path_policy()->curves()->squidges().head()->object()); };
     const Vector2 knot = pathtest::knot(*curve(), 1)->point();
-    const QPoint from = pixel(canvas_of(transform, knot));
+    const QPoint from = pixel_of_canvas(canvas_of(transform, knot));
     const QPoint to = from + QPoint(0, -15);
     QTest::mousePress(host(), Qt::LeftButton, Qt::NoModifier, from);
     for (int i = 1; i <= 5; ++i) QTest::mouseMove(host(), from + (to - from) * i / 5);
@@ -360,7 +326,7 @@ TEST_F(PathGlyphsInProgram, EnteringAPathGivesThePathToolkitWhereAKnotIsDraggedA
     if (path_kit() == nullptr) choose(kPathGlyphsOpenToolkit);
     ASSERT_NE(path_kit(), nullptr);
     path_button(kPathGlyphsMarkerTool);
-    const QPoint on_curve = pixel(canvas_of(transform, kTransformPath + Vector2(50, 0)));
+    const QPoint on_curve = pixel_of_canvas(canvas_of(transform, kTransformPath + Vector2(50, 0)));
     QTest::mouseClick(host(), Qt::LeftButton, Qt::NoModifier, on_curve);
     settle();
     EXPECT_EQ(beads(), markers + 1) << "a marker on the path";
@@ -375,7 +341,7 @@ TEST_F(PathGlyphsInProgram, EnteringAPathGivesThePathToolkitWhereAKnotIsDraggedA
     ASSERT_TRUE(rendered());
     const QImage dim = redraw("path_glyphs_toolkit_dimmed.png");
     // The yellow square under the rotation, away from the glyphs' lines.
-    const QPoint inside = pixel(canvas_of(transform, Vector2(0, 35)));
+    const QPoint inside = pixel_of_canvas(canvas_of(transform, Vector2(0, 35)));
     const QColor was = plain.pixelColor(inside), now = dim.pixelColor(inside);
     EXPECT_GT(std::abs(was.red() - now.red()) + std::abs(was.green() - now.green()) + std::abs(was.blue() - now.blue()),
               40)
