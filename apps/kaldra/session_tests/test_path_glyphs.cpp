@@ -258,6 +258,9 @@ TEST_F(PathGlyphsInProgram, ANodeOutOfPathModeIsDraggedAsOneUndoStep) {
     ASSERT_NE(g, nullptr);
     ASSERT_FALSE(g->path_shown());
     redraw("path_glyphs_drag.png");
+    // The window may make its glyphs again as it redraws: taken again.
+    g = glyph_of(translate);
+    ASSERT_NE(g, nullptr);
     // The ball's box, grabbed half-way up its right side.
     const QORRectangle b = g->box().rect();
     const QPoint from = pixel_of_canvas(canvas_of(camera, Vector2(b.max_x(), b.centre().y)));
@@ -280,10 +283,11 @@ TEST_F(PathGlyphsInProgram, ANodeOutOfPathModeIsDraggedAsOneUndoStep) {
 }
 
 TEST_F(PathGlyphsInProgram, EnteringAPathGivesThePathToolkitWhereAKnotIsDraggedAMarkerPlacedAndThePictureDimmed) {
-    DWPathNodeGlyph* g = glyph_of(transform);
-    ASSERT_NE(g, nullptr);
     ASSERT_TRUE(rendered());
     const QImage plain = redraw("path_glyphs_toolkit_before.png");
+    // Taken after the redraw, and again after each event, since the window may make its glyphs again.
+    DWPathNodeGlyph* g = glyph_of(transform);
+    ASSERT_NE(g, nullptr);
     // The transform selected by a click on its box's right side, then its path entered.
     const QORRectangle b = g->box().rect();
     auto path = path_to(transform);
@@ -292,9 +296,13 @@ TEST_F(PathGlyphsInProgram, EnteringAPathGivesThePathToolkitWhereAKnotIsDraggedA
     const QPoint edge = pixel_of_canvas(project_point(to_parent, Vector2(b.max_x(), b.centre().y)));
     QTest::mouseClick(host(), Qt::LeftButton, Qt::NoModifier, edge);
     settle();
+    g = glyph_of(transform);
+    ASSERT_NE(g, nullptr);
     ASSERT_TRUE(g->is_selected());
     choose(kPathGlyphsOpenToolkit);
     ASSERT_NE(path_kit(), nullptr) << "the nested path toolkit";
+    g = glyph_of(transform);
+    ASSERT_NE(g, nullptr);
     EXPECT_EQ(path_kit(), g->path_toolkit());
     EXPECT_EQ(std::string(DWPathToolkit::toolbar_description().resource), "IDR_PATHTOOLKIT");
 
