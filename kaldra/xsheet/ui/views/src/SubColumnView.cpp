@@ -167,6 +167,15 @@ int SubColumnView::frame_at(const Vector2& p) const {
 }
 
 KeyCellView* SubColumnView::find_cell_view(int frame) const {
+    // The track's own cell at the frame, through the view index: a walk of
+    // every view made loops over keys quadratic. A frame held by two cells,
+    // or a view whose cell the track no longer lists, takes the walk.
+    if (subcolumn_ != nullptr)
+        for (BaseCellList* list : {&subcolumn_->keys(), &subcolumn_->headers()}) {
+            BaseCell* cell = list->at(frame);
+            if (cell == nullptr || (cell->previous() != nullptr && cell->previous()->frame() == frame)) continue;
+            if (KeyCellView* view = view_by_cell_.find(cell)) return view;
+        }
     for (const auto& [cell, view] : cell_views_)
         if (cell->frame() == frame) return view;
     return nullptr;
