@@ -215,6 +215,39 @@ TEST_F(PaletteProgram, KeyCellPageChoosesThePaletteAndEditOpensItsWindow) {
     EXPECT_EQ(window->controller().selected_attributes(), chosen);
 }
 
+// A key made by a double-click holds one use of the palette it shows; undo,
+// redo and undo again give it back and take it again, never once too often.
+TEST_F(PaletteProgram, AKeyMadeInTheSheetKeepsItsPaletteUseThroughUndoAndRedo) {
+    SubColumnView* view = SubColumnView::view_of(track);
+    ASSERT_NE(view, nullptr);
+    int frame = 2;
+    while (frame < 8 && !track->can_add_key(frame)) ++frame;
+    ASSERT_TRUE(track->can_add_key(frame));
+    const int a = key->palette_data()->selected_palette(0);
+    KaldraPalette* entry = repo()->folder(model_key)->entry(a < 0 ? 0 : a);
+    ASSERT_NE(entry, nullptr);
+    const int uses = entry->use_count();
+    testing::internal::CaptureStderr();
+    QTest::mouseDClick(sheet_window()->frame()->canvas_view(), Qt::LeftButton, Qt::NoModifier,
+                       sheet_cell_point(view, frame));
+    update();
+    KeyCell* made = track->find_key(frame);
+    const bool created = made != nullptr && made->frame() == frame;
+    EXPECT_TRUE(created);
+    EXPECT_TRUE(undo_names("xsheet/UndoCreateKey"));
+    EXPECT_EQ(entry->use_count(), uses + 1);
+    struct Step {
+        int menu, uses;
+    } steps[] = {{kUndo, uses}, {kRedo, uses + 1}, {kUndo, uses}};
+    for (const Step& s : steps) {
+        choose(s.menu);
+        update();
+        EXPECT_EQ(entry->use_count(), s.uses) << (s.menu == kUndo ? "undo" : "redo");
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("released more often"), std::string::npos) << err;
+}
+
 TEST_F(PaletteProgram, PaletteWindowResizesRenamesAndClearsWithItsKeys) {
     PaletteWindow* window = open_palette(0);
     ASSERT_NE(window, nullptr);

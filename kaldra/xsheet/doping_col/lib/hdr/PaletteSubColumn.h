@@ -115,6 +115,9 @@ public:
     int type_code() const override { return 18; }
     KeyCell* make_key_at(int f) override;
     KeyCell* new_key_cell(int id) override;
+    // A key entering the track retains its palettes, whether made, pasted or
+    // put back by an undo; leaving it releases them.
+    void insert_key_cell(KeyCell* key, int f) override;
     KeyCell* remove_key_cell(KeyCell* key) override;
     void detaching() override;
     void attached() override;

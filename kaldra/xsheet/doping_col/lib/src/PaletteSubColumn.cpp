@@ -315,16 +315,24 @@ KeyCell* PaletteSubColumn::make_key_at(int f) {
         }
     }
     place_new_key(key, p, f, inbetween);
-    if (key->stored_data() == nullptr) key->set_data(key->make_data());
+    if (key->stored_data() == nullptr) {
+        // Data made only once the key is placed: the insertion had nothing to retain.
+        key->set_data(key->make_data());
+        key->retain_palettes();
+    }
     if (inbetween) {
         for (int i = 0; i < static_cast<int>(made.size()); ++i)
             if (made[static_cast<std::size_t>(i)] >= 0)
                 key->palette_data()->announce_new_palette(i, made[static_cast<std::size_t>(i)], model_key(i));
-    } else {
-        key->retain_palettes();
     }
     label_valid_ = 0;
     return key;
+}
+
+void PaletteSubColumn::insert_key_cell(KeyCell* key, int f) {
+    SubColumn::insert_key_cell(key, f);
+    if (auto* palette_key = dynamic_cast<PaletteKeyCell*>(key)) palette_key->retain_palettes();
+    label_valid_ = 0;
 }
 
 KeyCell* PaletteSubColumn::remove_key_cell(KeyCell* key) {

@@ -250,12 +250,62 @@ TEST(PaletteTrackKeys, KeysCountTheirUsesOfPalettes) {
     ASSERT_NE(d->selection(), nullptr);
     EXPECT_EQ(d->selected_palette(0), 2);
     EXPECT_EQ(d->selected_palette(1), -1);
+    // One use each for the key at 1 and for the new key.
+    EXPECT_EQ(fixture.uses(2), 2);
+    EXPECT_EQ(fixture.uses(0), 2);
+    delete track.remove_key_cell(held);
     EXPECT_EQ(fixture.uses(2), 1);
     EXPECT_EQ(fixture.uses(0), 1);
-    delete track.remove_key_cell(held);
-    EXPECT_EQ(fixture.uses(2), 0);
-    EXPECT_EQ(fixture.uses(0), 0);
     EXPECT_FALSE(track.label_valid());
+}
+
+// Every key choosing {2, none} holds one use of palettes 2 and 0, however it
+// came in or went out: made, taken out and put back by undo and redo, deleted,
+// or pasted as a copy.
+TEST(PaletteTrackKeys, UsesFollowTheKeysThroughUndoRedoAndPaste) {
+    enum Op { kMake, kTakeOut, kPutBack, kPaste };
+    struct Step {
+        Op op;
+        int frame;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"made, undone, redone, undone", {{kMake, 4}, {kTakeOut, 4}, {kPutBack, 4}, {kTakeOut, 4}}},
+        {"made, undone and redone twice", {{kMake, 4}, {kTakeOut, 4}, {kPutBack, 4}, {kTakeOut, 4}, {kPutBack, 4}}},
+        {"first key deleted, undone, redone", {{kTakeOut, 1}, {kPutBack, 1}, {kTakeOut, 1}, {kPutBack, 1}}},
+        {"pasted, undone, redone, undone", {{kPaste, 6}, {kTakeOut, 6}, {kPutBack, 6}, {kTakeOut, 6}}},
+        {"made key deleted, undone", {{kMake, 3}, {kTakeOut, 3}, {kPutBack, 3}, {kTakeOut, 1}, {kPutBack, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Palettes fixture;
+        TestPaletteTrack track(&fixture.repo);
+        choosing_key(track, 1, {2, -1});
+        std::vector<std::unique_ptr<KeyCell>> out;  // keys an undo record would hold
+        testing::internal::CaptureStderr();
+        for (const Step& s : c.steps) {
+            if (s.op == kMake) {
+                track.make_key_at(s.frame);
+            } else if (s.op == kTakeOut) {
+                out.emplace_back(track.remove_key_cell(track.find_key(s.frame)));
+            } else if (s.op == kPutBack) {
+                track.insert_key_cell(out.back().release(), s.frame);
+                out.pop_back();
+            } else {
+                KeyCell* copy = static_cast<KeyCell*>(track.first_key_cell()->clone());
+                copy->set_id(0);
+                copy->set_frame(1);
+                track.paste_keys(s.frame, &copy, 1);
+            }
+            const int keys = static_cast<int>(track.list_key_cells().size());
+            EXPECT_EQ(fixture.uses(2), keys) << "after step at frame " << s.frame;
+            EXPECT_EQ(fixture.uses(0), keys) << "after step at frame " << s.frame;
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.find("released more often"), std::string::npos) << err;
+    }
 }
 
 TEST(PaletteTrackKeys, AKeyInsideABlendMakesItsPalettesReal) {
@@ -275,6 +325,8 @@ TEST(PaletteTrackKeys, AKeyInsideABlendMakesItsPalettesReal) {
     }
     k1->set_interpolation_mode(kKeyInterpolate);
     const int before = fixture.repo.palette_count(kModel);
+    std::vector<int> uses_before;
+    for (int i = 0; i < before; ++i) uses_before.push_back(fixture.uses(i));
     KeyCell* inside = track.make_key_at(4);
     // One new palette per model, each chosen through one undoable change.
     EXPECT_EQ(fixture.repo.palette_count(kModel), before + 2);
@@ -292,6 +344,12 @@ TEST(PaletteTrackKeys, AKeyInsideABlendMakesItsPalettesReal) {
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->palette(0), nullptr);
     EXPECT_EQ(s->palette(1), nullptr);
+    // Taking the key out again (its undo) gives back exactly the uses it took.
+    testing::internal::CaptureStderr();
+    delete track.remove_key_cell(inside);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "");
+    for (int i = 0; i < before; ++i) EXPECT_EQ(fixture.uses(i), uses_before[static_cast<std::size_t>(i)]) << i;
 }
 
 TEST(PaletteTrackKeys, DeletedPalettesFallBackToTheModelsFirst) {
