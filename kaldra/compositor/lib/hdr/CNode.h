@@ -172,6 +172,9 @@ public:
 private:
     // No other node as its group or outer node, and no wire on a channel.
     bool holds_only_itself() const;
+    // Calls visit with the node at the far end of each output connection.
+    template <class Visit>
+    void each_downstream(Visit&& visit) const;
 
     bool disabled_ = false;
     bool view_disabled_ = false;

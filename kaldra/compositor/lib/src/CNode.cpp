@@ -9,6 +9,7 @@
 #include "CNodeGraph.h"
 #include "CdataTDArray.h"
 #include "GraphReadArena.h"
+#include "InlinePointers.h"
 #include "QORClass.h"
 #include "TypeCheck.h"
 
@@ -336,15 +337,20 @@ QORLinkedList* CNode::upstream_direct() const {
     return list;
 }
 
+template <class Visit>
+void CNode::each_downstream(Visit&& visit) const {
+    for (int i = 0; outputs_ != nullptr && i < outputs_->count(); ++i) {
+        ListWalker w(outputs_->channel(i)->connections());
+        while (w.next() != nullptr) {
+            auto* c = static_cast<CNodeConnection*>(w.current());
+            if (c->target() != nullptr && c->target()->node() != nullptr) visit(c->target()->node());
+        }
+    }
+}
+
 QORLinkedList* CNode::downstream_direct() const {
     auto* list = new QORLinkedList(false);
-    QORLinkedList connections(false);
-    output_connections(connections);
-    ListWalker w(connections);
-    while (w.next() != nullptr) {
-        auto* c = static_cast<CNodeConnection*>(w.current());
-        if (c->target() != nullptr && c->target()->node() != nullptr) list->append(c->target()->node());
-    }
+    each_downstream([list](CNode* n) { list->append(n); });
     return list;
 }
 
@@ -413,10 +419,11 @@ bool CNode::set_modified(bool modified, bool notify) {
 
 void CNode::frames_changed_downstream(int first, int last) {
     frames_changed(first, last);
-    QORLinkedList* down = downstream_direct();
-    ListWalker w(*down);
-    while (w.next() != nullptr) static_cast<CNode*>(w.current())->frames_changed_downstream(first, last);
-    delete down;
+    // Taken before any is told, as a node told may change the connections;
+    // inline, as this runs on every changed key during a drag.
+    InlinePointers<CNode> down;
+    each_downstream([&down](CNode* n) { down.push_back(n); });
+    for (std::size_t i = 0; i < down.size(); ++i) down[i]->frames_changed_downstream(first, last);
 }
 
 QORLinkedList* CNode::upstream_connections() const {

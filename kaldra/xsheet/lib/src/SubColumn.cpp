@@ -11,6 +11,7 @@
 #include "ClassManager.h"
 #include "Column.h"
 #include "Fairing.h"
+#include "InlinePointers.h"
 #include "IntBuffer.h"
 #include "KeyCell.h"
 #include "QORIStream.h"
@@ -328,6 +329,22 @@ SubColumnWatcher* SubColumn::find_watcher(int id) const {
     return nullptr;
 }
 
+namespace {
+
+// Tells each watcher there when the notice starts and still there at its turn,
+// as a watcher told may add or remove watchers; inline, as this runs on every
+// changed key during a drag.
+template <class Tell>
+void tell_watchers(QORLinkedList* const& watchers, Tell&& tell) {
+    if (watchers == nullptr) return;
+    InlinePointers<SubColumnWatcher> now;
+    for (QORLinkOb* l = watchers->head(); l; l = l->next()) now.push_back(static_cast<SubColumnWatcher*>(l->object()));
+    for (std::size_t i = 0; i < now.size(); ++i)
+        if (watchers != nullptr && watchers->find_link(now[i]) != nullptr) tell(now[i]);
+}
+
+}  // namespace
+
 std::vector<SubColumnWatcher*> SubColumn::watchers() const {
     std::vector<SubColumnWatcher*> list;
     if (watchers_)
@@ -346,9 +363,7 @@ void SubColumn::changed_at(int f) {
         node->frames_changed_downstream(f, f);
     }
     frames_changed(f, f);
-    // A watcher may leave while it is told.
-    for (SubColumnWatcher* w : watchers())
-        if (watchers_ && watchers_->find_link(w)) w->frame_changed(f);
+    tell_watchers(watchers_, [f](SubColumnWatcher* w) { w->frame_changed(f); });
 }
 
 void SubColumn::changed_range(int a, int b) {
@@ -358,8 +373,7 @@ void SubColumn::changed_range(int a, int b) {
         node->frames_changed_downstream(a, b);
     }
     frames_changed(a, b);
-    for (SubColumnWatcher* w : watchers())
-        if (watchers_ && watchers_->find_link(w)) w->range_changed(a, b);
+    tell_watchers(watchers_, [a, b](SubColumnWatcher* w) { w->range_changed(a, b); });
 }
 
 void SubColumn::invalidate_all() {
@@ -369,8 +383,7 @@ void SubColumn::invalidate_all() {
         node->frames_changed_downstream(1, n);
     }
     frames_changed(1, n);
-    for (SubColumnWatcher* w : watchers())
-        if (watchers_ && watchers_->find_link(w)) w->all_changed();
+    tell_watchers(watchers_, [](SubColumnWatcher* w) { w->all_changed(); });
 }
 
 void SubColumn::begin_batch() {

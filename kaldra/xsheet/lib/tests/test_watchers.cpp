@@ -251,3 +251,58 @@ TEST(Watchers, KeysMovedInPlaceAreToldAsOneRun) {
     EXPECT_EQ(track->find_key(3)->frame(), 2) << "frame 3 is key 2's hold";
     track->remove_watcher(&w);
 }
+
+// A watcher told of a change may let another watcher go and take a new one
+// on: the one gone is not told, nor the newcomer until the next change. Few
+// and many watchers alike, and for each kind of notice.
+TEST(Watchers, WatchersJoiningOrLeavingDuringANoticeAreNotTold) {
+    struct Case {
+        const char* notice;
+        void (*tell)(SubColumn&);
+    };
+    const Case cases[] = {
+        {"one frame", [](SubColumn& s) { s.changed_at(5); }},
+        {"a range", [](SubColumn& s) { s.changed_range(3, 7); }},
+        {"all frames", [](SubColumn& s) { s.invalidate_all(); }},
+    };
+    class Swapper : public Recorder {
+    public:
+        using Recorder::Recorder;
+        void frames_changed(int a, int b) override {
+            Recorder::frames_changed(a, b);
+            if (leaving == nullptr) return;
+            subcolumn()->remove_watcher(leaving);
+            subcolumn()->add_watcher(joining);
+            leaving = nullptr;
+        }
+        SubColumnWatcher* leaving = nullptr;
+        SubColumnWatcher* joining = nullptr;
+    };
+    for (const Case& c : cases) {
+        for (int count : {3, 20}) {
+            SCOPED_TRACE(std::string(c.notice) + ", watchers: " + std::to_string(count));
+            xstest::TestTrack track(40);
+            Swapper first(&track, next_column_watcher_id(), nullptr);
+            track.add_watcher(&first);
+            std::vector<std::unique_ptr<Recorder>> others;
+            for (int i = 1; i < count; ++i) {
+                others.push_back(std::make_unique<Recorder>(&track, next_column_watcher_id(), nullptr));
+                track.add_watcher(others.back().get());
+            }
+            Recorder newcomer(&track, next_column_watcher_id(), nullptr);
+            first.leaving = others.back().get();
+            first.joining = &newcomer;
+            c.tell(track);
+            EXPECT_EQ(first.heard.size(), 1u);
+            for (int i = 0; i + 1 < count - 1; ++i) EXPECT_EQ(others[i]->heard.size(), 1u) << i;
+            EXPECT_TRUE(others.back()->heard.empty()) << "the one let go is not told";
+            EXPECT_TRUE(newcomer.heard.empty()) << "the newcomer waits for the next change";
+            c.tell(track);
+            EXPECT_EQ(newcomer.heard.size(), 1u);
+            EXPECT_EQ(first.heard.size(), 2u);
+            for (auto& o : others) track.remove_watcher(o.get());
+            track.remove_watcher(&first);
+            track.remove_watcher(&newcomer);
+        }
+    }
+}
