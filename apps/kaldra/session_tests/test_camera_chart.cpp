@@ -42,6 +42,9 @@ protected:
         ASSERT_NE(window()->view(), nullptr);
         // The picture off: only the glyphs show, on white.
         window()->view()->main_scene()->rendered_image()->set_rendering_enabled(false);
+        // The view the pictures are probed at, whatever earlier windows left.
+        window()->fit_camera(true);
+        settle();
     }
     DrawingWindow* window() const { return drawing_window(); }
     DWView& view() const { return *window()->view(); }
