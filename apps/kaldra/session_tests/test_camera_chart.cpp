@@ -4,6 +4,7 @@
 // cover sheet's camera settings name, and a second press hides it again.
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMdiSubWindow>
 #include <QTest>
 #include <QToolButton>
 #include <QCheckBox>
@@ -42,7 +43,9 @@ protected:
         ASSERT_NE(window()->view(), nullptr);
         // The picture off: only the glyphs show, on white.
         window()->view()->main_scene()->rendered_image()->set_rendering_enabled(false);
-        // The view the pictures are probed at, whatever earlier windows left.
+        // The size and view the pictures are probed at, whatever earlier windows left.
+        if (QMdiSubWindow* f = window()->mdi_child()->frame()) f->resize(398, 360);
+        settle();
         window()->fit_camera(true);
         settle();
     }
