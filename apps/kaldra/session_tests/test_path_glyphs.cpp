@@ -19,6 +19,7 @@
 #include "CNodeChannel.h"
 #include "CNodeDescriptor.h"
 #include "CNodeGraph.h"
+#include "CanvasFillGraphic.h"
 #include "CanvasHostWidget.h"
 #include "ColumnView.h"
 #include "CommandToolBar.h"
@@ -350,12 +351,20 @@ TEST_F(PathGlyphsInProgram, EnteringAPathGivesThePathToolkitWhereAKnotIsDraggedA
     EXPECT_NE(path_kit()->dimmed(), dimmed);
     ASSERT_TRUE(rendered());
     const QImage dim = redraw("path_glyphs_toolkit_dimmed.png");
-    // The yellow square under the rotation, away from the glyphs' lines.
+    // A point of the picture under the rotation, away from the glyphs' lines.
     const QPoint inside = pixel_of_canvas(canvas_of(transform, Vector2(0, 35)));
     const QColor was = plain.pixelColor(inside), now = dim.pixelColor(inside);
     EXPECT_GT(std::abs(was.red() - now.red()) + std::abs(was.green() - now.green()) + std::abs(was.blue() - now.blue()),
               40)
         << "the image is fainter";
+    // Exactly the picture at half alpha over the canvas's own background.
+    auto* backdrop = dynamic_cast<CanvasColourStyle*>(view().canvas()->inq_background());
+    ASSERT_NE(backdrop, nullptr);
+    const QORColour under = backdrop->colour();
+    const int picture[3] = {was.red(), was.green(), was.blue()}, shown[3] = {now.red(), now.green(), now.blue()};
+    const double canvas[3] = {under.red(), under.green(), under.blue()};
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(shown[c], (picture[c] + 255.0 * canvas[c]) / 2, 1.5) << "channel " << c;
     if (path_kit() != nullptr && path_kit()->dimmed()) path_button(kPathGlyphsDim);
 }
 
