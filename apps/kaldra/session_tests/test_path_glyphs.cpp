@@ -19,6 +19,7 @@
 #include "CNodeChannel.h"
 #include "CNodeDescriptor.h"
 #include "CNodeGraph.h"
+#include "CanvasFillGraphic.h"
 #include "CanvasHostWidget.h"
 #include "ColumnView.h"
 #include "CommandToolBar.h"
@@ -29,6 +30,7 @@
 #include "DWPathNodeGlyph.h"
 #include "DWPathToolkit.h"
 #include "DWTransformEditorRegistrar.h"
+#include "DWUpdateListener.h"
 #include "DWView.h"
 #include "DrawingWindow.h"
 #include "DrawingWindowFrame.h"
@@ -58,6 +60,15 @@ constexpr int kPathGlyphsFrame = 4;
 // and the path toolkit's buttons of its select tool, marker tool and dim switch.
 constexpr int kPathGlyphsOpenToolkit = 50005, kPathGlyphsSelectTool = 50030, kPathGlyphsMarkerTool = 50033,
               kPathGlyphsDim = 50045;
+
+// Counts the drawing window's update requests.
+struct PathGlyphsViewCount : DWUpdateListener {
+    explicit PathGlyphsViewCount(DWView& v) : view(v) { view.add_update_listener(this); }
+    ~PathGlyphsViewCount() override { view.remove_update_listener(this); }
+    void view_updated() override { ++updates; }
+    DWView& view;
+    int updates = 0;
+};
 }  // namespace
 
 class PathGlyphsInProgram : public DrawingWindowSession {
@@ -348,11 +359,54 @@ TEST_F(PathGlyphsInProgram, EnteringAPathGivesThePathToolkitWhereAKnotIsDraggedA
     EXPECT_NE(path_kit()->dimmed(), dimmed);
     ASSERT_TRUE(rendered());
     const QImage dim = redraw("path_glyphs_toolkit_dimmed.png");
-    // The yellow square under the rotation, away from the glyphs' lines.
+    // A point of the picture under the rotation, away from the glyphs' lines.
     const QPoint inside = pixel_of_canvas(canvas_of(transform, Vector2(0, 35)));
     const QColor was = plain.pixelColor(inside), now = dim.pixelColor(inside);
     EXPECT_GT(std::abs(was.red() - now.red()) + std::abs(was.green() - now.green()) + std::abs(was.blue() - now.blue()),
               40)
         << "the image is fainter";
+    // Exactly the picture at half alpha over the canvas's own background.
+    auto* backdrop = dynamic_cast<CanvasColourStyle*>(view().canvas()->inq_background());
+    ASSERT_NE(backdrop, nullptr);
+    const QORColour under = backdrop->colour();
+    const int picture[3] = {was.red(), was.green(), was.blue()}, shown[3] = {now.red(), now.green(), now.blue()};
+    const double canvas[3] = {under.red(), under.green(), under.blue()};
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(shown[c], (picture[c] + 255.0 * canvas[c]) / 2, 1.5) << "channel " << c;
     if (path_kit() != nullptr && path_kit()->dimmed()) path_button(kPathGlyphsDim);
+}
+
+TEST_F(PathGlyphsInProgram, AKnotMovedWhileTheSheetShowsThePathRefreshesTheSheetAndTheDrawingWindowOnce) {
+    auto* track = dynamic_cast<PathSubColumn*>(translate->move_track()->path_track());
+    ASSERT_NE(track, nullptr);
+    SubColumnView* sheet_path = SubColumnView::view_of(track);
+    ASSERT_NE(sheet_path, nullptr) << "the sheet shows the translate's path";
+    DWPathNodeGlyph* g = glyph_of(translate);
+    ASSERT_NE(g, nullptr);
+    redraw("path_glyphs_sheet_refresh.png");
+    // The translate selected by a click on its box's right side, then its path entered.
+    const QORRectangle b = g->box().rect();
+    QTest::mouseClick(host(), Qt::LeftButton, Qt::NoModifier,
+                      pixel_of_canvas(canvas_of(camera, Vector2(b.max_x(), b.centre().y))));
+    settle();
+    ASSERT_TRUE(g->is_selected());
+    choose(kPathGlyphsOpenToolkit);
+    ASSERT_NE(path_kit(), nullptr);
+    path_button(kPathGlyphsSelectTool);
+    auto curve = [&] { return static_cast<SetSquidge*>(track->path_policy()->curves()->squidges().head()->object()); };
+    const Vector2 knot = pathtest::knot(*curve(), 1)->point();
+    const QPoint from = pixel_of_canvas(canvas_of(translate, knot));
+    QTest::mousePress(host(), Qt::LeftButton, Qt::NoModifier, from);
+    settle();
+
+    // One motion of the knot: one write-back into the sheet's path.
+    const int sheet_refreshes = sheet_path->refresh_count();
+    PathGlyphsViewCount drawing(view());
+    QTest::mouseMove(host(), from + QPoint(0, -15));
+    EXPECT_GT(pathtest::knot(*curve(), 1)->point().y - knot.y, 3.0) << "the path's knot went up";
+    EXPECT_EQ(sheet_path->refresh_count() - sheet_refreshes, 1) << "the sheet's view of the path is refreshed once";
+    EXPECT_EQ(drawing.updates, 1) << "the drawing window is asked to update once";
+    QTest::mouseRelease(host(), Qt::LeftButton, Qt::NoModifier, from + QPoint(0, -15));
+    settle();
+    EXPECT_TRUE(undo_names("nodeedit/UndoVectorEdit"));
 }

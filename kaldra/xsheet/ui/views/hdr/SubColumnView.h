@@ -216,6 +216,8 @@ public:
     double width() const { return width_; }
     int anchor_frame() const { return anchor_frame_; }
     int refresh_state() const { return refresh_state_; }
+    // How often refresh ran, so that one edit can be seen to repaint a view once.
+    int refresh_count() const { return refresh_count_; }
     // The number of cells the last drawing walk visited (all passes since the last reset).
     static long cells_visited();
     static void reset_cells_visited();
@@ -246,6 +248,7 @@ protected:
     CellViewIndex view_by_cell_;
     bool selected_ = false;
     int refresh_state_ = 0;
+    int refresh_count_ = 0;
     int anchor_frame_ = 0;
     Vector2 origin_{0.0, 0.0};
     double width_ = 30.0;

@@ -441,6 +441,7 @@ double SubColumnView::inq_centre_offset() const {
 }
 
 void SubColumnView::refresh() {
+    ++refresh_count_;
     if (refresh_state_ == 0) {
         if (XSheetCanvas* c = inq_xsheet_canvas()) c->add_damage(bounds());
         else if (GraphicCanvas* g = inq_canvas()) g->damage_rect(bounds());
