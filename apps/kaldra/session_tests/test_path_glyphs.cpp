@@ -381,14 +381,17 @@ TEST_F(PathGlyphsInProgram, AKnotMovedWhileTheSheetShowsThePathRefreshesTheSheet
     ASSERT_NE(track, nullptr);
     SubColumnView* sheet_path = SubColumnView::view_of(track);
     ASSERT_NE(sheet_path, nullptr) << "the sheet shows the translate's path";
+    redraw("path_glyphs_sheet_refresh.png");
+    // Taken after the redraw and again after the click, since the window may make its glyphs again.
     DWPathNodeGlyph* g = glyph_of(translate);
     ASSERT_NE(g, nullptr);
-    redraw("path_glyphs_sheet_refresh.png");
     // The translate selected by a click on its box's right side, then its path entered.
     const QORRectangle b = g->box().rect();
     QTest::mouseClick(host(), Qt::LeftButton, Qt::NoModifier,
                       pixel_of_canvas(canvas_of(camera, Vector2(b.max_x(), b.centre().y))));
     settle();
+    g = glyph_of(translate);
+    ASSERT_NE(g, nullptr);
     ASSERT_TRUE(g->is_selected());
     choose(kPathGlyphsOpenToolkit);
     ASSERT_NE(path_kit(), nullptr);
