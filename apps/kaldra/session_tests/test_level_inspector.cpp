@@ -155,7 +155,7 @@ TEST_F(LevelInspectorInProgram, TheMenuOpensTheInspectorOverTheClickedTrack) {
     for (const auto& r : inspector->model().rows()) EXPECT_GE(r.state, 0) << r.text.toStdString();
     inspector->frame()->resize(240, 300);
     settle();
-    inspector->frame()->grab().save("/tmp/levels-shots/inspector.png");
+    inspector->frame()->grab().save(QString::fromUtf8(KALDRA_TEST_OUTPUT) + "/level-inspector-inspector.png");
     // Nothing selected: Rename and Match act on all, Remove waits for a selection.
     MFCLevelInspectorBar* bar = inspector->frame()->bar();
     ASSERT_NE(bar, nullptr);
@@ -231,7 +231,7 @@ TEST_F(LevelInspectorInProgram, ADragWithThreeHeldExposesTheDrawingsOnThrees) {
     for (int f : {drop_frame, drop_frame + 3, drop_frame + 6}) after.push_back(f);
     EXPECT_EQ(level_key_frames(s), after);
     ASSERT_NE(s.find_key(drop_frame + 3), nullptr);
-    EXPECT_EQ(w_->frame()->canvas_view()->grab().save("/tmp/levels-shots/dropped.png"), true);
+    EXPECT_EQ(w_->frame()->canvas_view()->grab().save(QString::fromUtf8(KALDRA_TEST_OUTPUT) + "/level-inspector-dropped.png"), true);
     choose(kUndo);
     EXPECT_EQ(level_key_frames(s), before) << "one step";
 }
@@ -246,13 +246,13 @@ TEST_F(LevelInspectorInProgram, RenameGoesThroughTheNamingDialogAsOneStep) {
     QTimer::singleShot(0, [&] {
         auto* setup = dynamic_cast<SetupNamesDialog*>(QApplication::activeModalWidget());
         if (setup == nullptr) return;
-        setup->grab().save("/tmp/levels-shots/naming.png");
+        setup->grab().save(QString::fromUtf8(KALDRA_TEST_OUTPUT) + "/level-inspector-naming.png");
         setup->select_entry(1);
         QTimer::singleShot(0, [&] {
             auto* change = dynamic_cast<ChangeNameDialog*>(QApplication::activeModalWidget());
             if (change == nullptr) return;
             change->edit(ChangeNameDialog::kName)->setText("6");
-            change->grab().save("/tmp/levels-shots/change_name.png");
+            change->grab().save(QString::fromUtf8(KALDRA_TEST_OUTPUT) + "/level-inspector-change_name.png");
             change->accept();
         });
         setup->user_naming();

@@ -195,7 +195,7 @@ TEST_F(SgraphMacros, TheNodePanelComesFromTheToolsMenuWithItsCategoriesAndMacros
     r.refresh();
     p->frame()->resize(420, 360);
     settle();
-    app->main_frame()->grab().save("/tmp/kaldra-repository.png");
+    app->main_frame()->grab().save(QString::fromUtf8(KALDRA_TEST_OUTPUT) + "/kaldra-repository.png");
 }
 
 TEST_F(SgraphMacros, AMacroDraggedFromThePanelLandsInTheGraphAsOneStepOfMembers) {
