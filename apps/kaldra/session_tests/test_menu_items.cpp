@@ -11,13 +11,11 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFileDialog>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPrinter>
-#include <QTimer>
 
 #include <filesystem>
 #include <functional>
@@ -95,20 +93,6 @@ void collect(QMenu* menu, std::vector<MenuItem>& out) {
 
 // Answers the next modal file dialog with the path (empty: cancels it);
 // gives up after a while when none comes.
-void answer_file_dialog(const std::string& path, int tries = 200) {
-    QTimer::singleShot(tries == 200 ? 0 : 10, [path, tries] {
-        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (d == nullptr) {
-            if (tries > 0) answer_file_dialog(path, tries - 1);
-            return;
-        }
-        if (path.empty()) return d->reject();
-        d->selectFile(QString::fromStdString(path));
-        QMetaObject::invokeMethod(d, "accept", Qt::DirectConnection);
-        if (d->isVisible()) d->reject();  // refused: the check fails instead of hanging
-    });
-}
-
 bool exists(const std::string& path) { return std::filesystem::exists(path); }
 
 }  // namespace
@@ -128,6 +112,10 @@ protected:
 
     void open_sample() { ASSERT_TRUE(open(sample_copy())); }
 
+    // The program's next file dialogs choose the path, as a person typing it
+    // would; restart() forgets it.
+    void answer_file_dialog(const std::string& path) { ProgramSession::dialogs.path = QString::fromStdString(path); }
+
     // A new program with the sample open, for an item that changes it.
     void restart() {
         app.reset();
@@ -136,6 +124,7 @@ protected:
         exits.clear();
         opener.opened.clear();
         dialogs.runs = 0;
+        ProgramSession::dialogs.path.clear();
         printer.opened_on.clear();
         app = std::make_unique<KaldraProgram>(&test_app());
         ASSERT_TRUE(app->init_instance());
