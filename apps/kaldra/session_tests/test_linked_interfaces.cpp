@@ -400,38 +400,45 @@ TEST_F(LinkedInterfaces, TheLayoutPreviewOfACanvasTickedForOpenGLAsksForOpenGL) 
     click(kCanvasIsGl);
     ASSERT_TRUE(static_cast<const CanvasItem*>(item)->opengl);
 
+    // From the press until the preview has drawn, what the program and Qt say.
     std::string err;
+    PanelPeer* preview = nullptr;
+    WindowGraphicCanvas* canvas = nullptr;
+    QWidget* frame = nullptr;
     {
         QtMessages qt;
         testing::internal::CaptureStderr();
         click(kViewLayout);
+        for (PanelPeer* peer : layout_registry().find(name)->users())
+            if (peer->client() != editor) preview = peer;
+        canvas = preview ? dynamic_cast<WindowGraphicCanvas*>(preview->graphic_canvas(item->id())) : nullptr;
+        auto* preview_window = preview ? dynamic_cast<PanelFormWindow*>(preview->host()) : nullptr;
+        frame = preview_window ? preview_window->frame() : nullptr;
+        if (canvas) {
+            // The preview's client paints the canvas blue, as a panel's code would.
+            canvas->set_background(new CanvasColourStyle(QORColour(0.0, 0.0, 1.0)));
+            canvas->damage();
+            for (int i = 0; i < 3; ++i) {
+                CanvasRedrawQueue::instance().flush();
+                settle();
+            }
+        }
         err = testing::internal::GetCapturedStderr();
         // Nothing from Qt about OpenGL: only the offscreen platform's note on showing a window.
         for (const std::string& m : qt.seen) EXPECT_EQ(m, "This plugin does not support propagateSizeHints()");
     }
-    PanelPeer* preview = nullptr;
-    for (PanelPeer* peer : layout_registry().find(name)->users())
-        if (peer->client() != editor) preview = peer;
     ASSERT_NE(preview, nullptr);
-    auto* canvas = dynamic_cast<WindowGraphicCanvas*>(preview->graphic_canvas(item->id()));
     ASSERT_NE(canvas, nullptr);
-    EXPECT_EQ(canvas->inq_flags(), 34);
-    // The preview's client paints the canvas blue, as a panel's code would.
-    canvas->set_background(new CanvasColourStyle(QORColour(0.0, 0.0, 1.0)));
-    canvas->damage();
-    auto* preview_window = dynamic_cast<PanelFormWindow*>(preview->host());
-    ASSERT_NE(preview_window, nullptr);
-    QWidget* frame = preview_window->frame();
     ASSERT_NE(frame, nullptr);
     EXPECT_TRUE(frame->isVisible());
-    for (int i = 0; i < 3; ++i) {
-        CanvasRedrawQueue::instance().flush();
-        settle();
-    }
+    EXPECT_EQ(canvas->inq_flags(), 34);
     const QString platform = QGuiApplication::platformName();
     const QImage shot = frame->grab().toImage();
     QDir().mkpath(KALDRA_TEST_OUTPUT);
     EXPECT_TRUE(shot.save(QStringLiteral(KALDRA_TEST_OUTPUT "/layout_preview_gl_canvas_") + platform + ".png"));
+    // The canvas as the screen composes it in the preview, whichever painter drew it.
+    const QPoint centre = canvas->inq_cwnd()->mapTo(frame, canvas->inq_cwnd()->rect().center());
+    EXPECT_EQ(shot.pixelColor(centre), QColor(Qt::blue));
     if (platform == QLatin1String("offscreen")) {
         EXPECT_NE(dynamic_cast<GraphicCanvasGDIDelegate_WIN32*>(canvas->inq_delegate()), nullptr);
         EXPECT_EQ(err, "OpenGL context could not be made: canvas \"GraphicCanvas\" draws with the raster painter.\n");
@@ -447,13 +454,13 @@ TEST_F(LinkedInterfaces, TheLayoutPreviewOfACanvasTickedForOpenGLAsksForOpenGL) 
         const unsigned char* middle = px.data() + (std::size_t(h / 2) * w + w / 2) * 4;
         EXPECT_EQ(int(middle[0]) + middle[1], 0);
         EXPECT_EQ(middle[2], 255);
-        // The canvas as the screen composes it in the preview.
-        const QPoint centre = canvas->inq_cwnd()->mapTo(frame, canvas->inq_cwnd()->rect().center());
-        EXPECT_EQ(shot.pixelColor(centre), QColor(Qt::blue));
     }
-    // The canvas goes again, and the preview with it follows.
+    // Undone, the canvas goes from the layout and from the preview rebuilt from it.
+    const int id = item->id();
     click(kUndoButton);
     EXPECT_EQ(editor->current_layout()->item_count(), items);
+    for (PanelPeer* peer : layout_registry().find(name)->users())
+        if (peer->client() != editor) EXPECT_EQ(peer->graphic_canvas(id), nullptr);
 }
 
 // With Properties open, the pages follow the scene graph's selection.
