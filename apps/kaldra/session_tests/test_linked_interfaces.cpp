@@ -459,8 +459,11 @@ TEST_F(LinkedInterfaces, TheLayoutPreviewOfACanvasTickedForOpenGLAsksForOpenGL) 
     const int id = item->id();
     click(kUndoButton);
     EXPECT_EQ(editor->current_layout()->item_count(), items);
-    for (PanelPeer* peer : layout_registry().find(name)->users())
-        if (peer->client() != editor) EXPECT_EQ(peer->graphic_canvas(id), nullptr);
+    for (PanelPeer* peer : layout_registry().find(name)->users()) {
+        if (peer->client() != editor) {
+            EXPECT_EQ(peer->graphic_canvas(id), nullptr);
+        }
+    }
 }
 
 // With Properties open, the pages follow the scene graph's selection.
