@@ -2,10 +2,14 @@
 // it: Load Sound and Dope from Soundtrack from their menu items, the
 // Properties window and the pages it shows for what is selected, the
 // multiplane window from its camera's page, the layout editor when
-// "LayoutEditting" is set, and the views and editors registered for the
-// exposure-sheet and drawing windows.
+// "LayoutEditting" is set (and its preview of a canvas ticked for OpenGL), and
+// the views and editors registered for the exposure-sheet and drawing windows.
+#include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
@@ -14,6 +18,9 @@
 #include <functional>
 #include <string>
 
+#include "CanvasFillGraphic.h"
+#include "CanvasHostWidget.h"
+#include "CanvasRedrawQueue.h"
 #include "CNodeDescriptor.h"
 #include "CNodeGraph.h"
 #include "CNodeReg.h"
@@ -22,20 +29,29 @@
 #include "DWEditor.h"
 #include "DWEditorHost.h"
 #include "DWNodeEditorRegistry.h"
+#include "GLCanvasSurface.h"
+#include "GraphicCanvasGDIDelegate_WIN32.h"
+#include "GraphicCanvasOpenGLDelegate_WIN32.h"
 #include "InspectorManager.h"
 #include "InspectorWindow.h"
 #include "LayoutBuilder.h"
+#include "LayoutEditor.h"
+#include "LayoutEditorIds.h"
 #include "LayoutEditorWindow.h"
 #include "LayoutRegistry.h"
+#include "LayoutWorkAreaController.h"
+#include "LayoutWorkAreaRules.h"
 #include "LinkedInterfaces.h"
 #include "MPCameraColumnUI.h"
 #include "MPDrawingEditors.h"
 #include "MultiplaneNodes.h"
 #include "NullAudioSink.h"
 #include "PanelCanvasWindow.h"
+#include "PanelFormWindow.h"
 #include "PluginInfoController.h"
 #include "ProgramSession.h"
 #include "PropertySheetWidget.h"
+#include "QtPanelPeer.h"
 #include "QORFileDialog.h"
 #include "QORFrameWin.h"
 #include "QORScene.h"
@@ -49,6 +65,7 @@
 #include "SoundSubColumnView.h"
 #include "SoundTrack.h"
 #include "TiltNodes.h"
+#include "WindowGraphicCanvas.h"
 #include "XSheet.h"
 
 namespace {
@@ -142,6 +159,19 @@ bool frame_shows(QMdiArea* area, const char* title_start) {
         if (w->isVisible() && w->windowTitle().startsWith(title_start)) return true;
     return false;
 }
+
+// Qt's own messages meanwhile, kept apart from what the program writes on
+// standard error.
+struct QtMessages {
+    static inline std::vector<std::string> seen;
+    QtMessageHandler kept;
+    QtMessages() {
+        seen.clear();
+        kept = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& m) { seen.push_back(m.toStdString()); });
+    }
+    ~QtMessages() { qInstallMessageHandler(kept); }
+};
 
 struct Host : DWEditorHost {
     int frame() const override { return 1; }
@@ -309,6 +339,132 @@ TEST_P(LinkedInterfaceTable, ReachedAsTheUserReachesIt) { GetParam().check(*this
 
 INSTANTIATE_TEST_SUITE_P(Program, LinkedInterfaceTable, ::testing::ValuesIn(reach_cases()),
                          [](const ::testing::TestParamInfo<Reach>& info) { return std::string(info.param.name); });
+
+// A developer's panel, built while "LayoutEditting" is on, opens the layout
+// editor; a canvas drawn on its work area and ticked "Is GL Canvas" asks for
+// OpenGL in the "View layout" preview: on a display it draws through OpenGL,
+// offscreen it falls back to the raster painter and says so once.
+TEST_F(LinkedInterfaces, TheLayoutPreviewOfACanvasTickedForOpenGLAsksForOpenGL) {
+    using namespace layout_window_ids;
+    const char* const name = "OpenGL Canvas Trial";
+    ScopedDefault editing("*.LayoutEditting", "1");
+    LayoutBuilder::reset_editor_opened();
+    {
+        LayoutBuilder b(name);
+        b.add_button(1001, "OK_BUTTON", "OK");
+        b.add_resizing(1001, 10, 10, 60, 22, -1, HCT_LEFT, VCT_TOP);
+        b.define_initial_size(240, 150);
+        b.release_layout();
+    }
+    LayoutEditor* editor = layout_editor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(layout_editor_window(), nullptr);
+    ASSERT_NE(layout_editor_window()->frame(), nullptr);
+    EXPECT_TRUE(layout_editor_window()->frame()->isVisible());
+    settle();
+    auto* own = static_cast<QtPanelPeer*>(editor->peer());
+    auto click = [&](int id) {
+        auto* b = qobject_cast<QAbstractButton*>(own->control(id));
+        ASSERT_NE(b, nullptr) << id;
+        ASSERT_TRUE(b->isVisible()) << id;
+        b->click();
+        settle();
+    };
+    click(kRefreshButton);  // lists the panel built after the editor opened
+    auto* layouts = qobject_cast<QListWidget*>(own->control(kLayoutList));
+    ASSERT_NE(layouts, nullptr);
+    layouts->setCurrentRow(layout_registry().index_of(name));
+    ASSERT_EQ(editor->current_layout(), layout_registry().find(name));
+    click(kModeLabel);  // the create tools draw in the label and id modes
+    ASSERT_TRUE(editor->controller()->handle_command(40005));  // the toolbar's canvas tool
+
+    // A band dragged across the work area, clear of the button.
+    auto* area = dynamic_cast<CanvasHostWidget*>(layout_editor_window()->canvas_view());
+    ASSERT_NE(area, nullptr);
+    const double inset = kLayoutWorkAreaRules.view_inset_pixels, scale = editor->work_area()->inq_scale();
+    auto at = [&](double x, double y) { return QPointF(inset + x * scale, inset + y * scale); };
+    auto mouse = [&](QEvent::Type type, QPointF p, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent e(type, p, area->mapToGlobal(p), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(area, &e);
+    };
+    const int items = editor->current_layout()->item_count();
+    mouse(QEvent::MouseButtonPress, at(20, 50), Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, at(120, 90), Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, at(200, 130), Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, at(200, 130), Qt::LeftButton, Qt::NoButton);
+    settle();
+    ASSERT_EQ(editor->current_layout()->item_count(), items + 1);
+    const LayoutItem* item = editor->current_layout()->item_at(items);
+    ASSERT_EQ(item->kind(), kCanvasKind);
+    ASSERT_EQ(editor->selected_items(), std::vector<LayoutItem*>{const_cast<LayoutItem*>(item)});
+    click(kCanvasIsGl);
+    ASSERT_TRUE(static_cast<const CanvasItem*>(item)->opengl);
+
+    // From the press until the preview has drawn, what the program and Qt say.
+    std::string err;
+    PanelPeer* preview = nullptr;
+    WindowGraphicCanvas* canvas = nullptr;
+    QWidget* frame = nullptr;
+    {
+        QtMessages qt;
+        testing::internal::CaptureStderr();
+        click(kViewLayout);
+        for (PanelPeer* peer : layout_registry().find(name)->users())
+            if (peer->client() != editor) preview = peer;
+        canvas = preview ? dynamic_cast<WindowGraphicCanvas*>(preview->graphic_canvas(item->id())) : nullptr;
+        auto* preview_window = preview ? dynamic_cast<PanelFormWindow*>(preview->host()) : nullptr;
+        frame = preview_window ? preview_window->frame() : nullptr;
+        if (canvas) {
+            // The preview's client paints the canvas blue, as a panel's code would.
+            canvas->set_background(new CanvasColourStyle(QORColour(0.0, 0.0, 1.0)));
+            canvas->damage();
+            for (int i = 0; i < 3; ++i) {
+                CanvasRedrawQueue::instance().flush();
+                settle();
+            }
+        }
+        err = testing::internal::GetCapturedStderr();
+        // Nothing from Qt about OpenGL: only the offscreen platform's note on showing a window.
+        for (const std::string& m : qt.seen) EXPECT_EQ(m, "This plugin does not support propagateSizeHints()");
+    }
+    ASSERT_NE(preview, nullptr);
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(canvas->inq_flags(), 34);
+    const QString platform = QGuiApplication::platformName();
+    const QImage shot = frame->grab().toImage();
+    QDir().mkpath(KALDRA_TEST_OUTPUT);
+    EXPECT_TRUE(shot.save(QStringLiteral(KALDRA_TEST_OUTPUT "/layout_preview_gl_canvas_") + platform + ".png"));
+    // The canvas as the screen composes it in the preview, whichever painter drew it.
+    const QPoint centre = canvas->inq_cwnd()->mapTo(frame, canvas->inq_cwnd()->rect().center());
+    EXPECT_EQ(shot.pixelColor(centre), QColor(Qt::blue));
+    if (platform == QLatin1String("offscreen")) {
+        EXPECT_NE(dynamic_cast<GraphicCanvasGDIDelegate_WIN32*>(canvas->inq_delegate()), nullptr);
+        EXPECT_EQ(err, "OpenGL context could not be made: canvas \"GraphicCanvas\" draws with the raster painter.\n");
+    } else {
+        auto* gl = dynamic_cast<GraphicCanvasOpenGLDelegate_WIN32*>(canvas->inq_delegate());
+        ASSERT_NE(gl, nullptr) << err;
+        EXPECT_EQ(err, "");
+        EXPECT_NE(gl->surface()->renderer(), "");
+        int w = 0, h = 0;
+        const std::vector<unsigned char> px = gl->surface()->shown(w, h);
+        ASSERT_EQ(w, canvas->inq_cwnd()->width());
+        ASSERT_EQ(h, canvas->inq_cwnd()->height());
+        const unsigned char* middle = px.data() + (std::size_t(h / 2) * w + w / 2) * 4;
+        EXPECT_EQ(int(middle[0]) + middle[1], 0);
+        EXPECT_EQ(middle[2], 255);
+    }
+    // Undone, the canvas goes from the layout and from the preview rebuilt from it.
+    const int id = item->id();
+    click(kUndoButton);
+    EXPECT_EQ(editor->current_layout()->item_count(), items);
+    for (PanelPeer* peer : layout_registry().find(name)->users()) {
+        if (peer->client() != editor) {
+            EXPECT_EQ(peer->graphic_canvas(id), nullptr);
+        }
+    }
+}
 
 // With Properties open, the pages follow the scene graph's selection.
 TEST_F(LinkedInterfaces, PropertiesFollowTheSceneGraphSelection) {

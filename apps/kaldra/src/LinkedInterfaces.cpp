@@ -383,6 +383,7 @@ void register_linked_interfaces(KaldraApp& app) {
     program_app() = &app;
     // Canvases whose flags ask for OpenGL get it where a context can be made.
     register_opengl_canvas_delegate();
+    register_glyph_canvas_control();
     install_vector_ui_services();
     register_vector_import_command(app);
     register_sound_commands(app, &current_sound_window);

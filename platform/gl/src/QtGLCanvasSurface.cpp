@@ -13,16 +13,32 @@
 #include "GLCanvasSurface.h"
 
 namespace {
+QSurfaceFormat canvas_format(const GLSurfaceRequest& request) {
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setDepthBufferSize(request.depth_bits > 0 ? 24 : 0);
+    format.setAlphaBufferSize(0);
+    format.setSwapBehavior(request.double_buffer ? QSurfaceFormat::DoubleBuffer : QSurfaceFormat::SingleBuffer);
+    return format;
+}
+
+bool context_possible(const QSurfaceFormat& format) {
+    // The offscreen platform's backing store cannot compose a GL widget
+    // (with a display to make contexts on, it crashes in its flush).
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) return false;
+    QOffscreenSurface surface;
+    surface.setFormat(format);
+    surface.create();
+    QOpenGLContext probe;
+    probe.setFormat(format);
+    return surface.isValid() && probe.create() && probe.makeCurrent(&surface);
+}
+
 class CanvasGLWidget : public QOpenGLWidget {
 public:
     CanvasGLWidget(QWidget* host, const GLSurfaceRequest& request) : QOpenGLWidget(host) {
-        QSurfaceFormat format = QSurfaceFormat::defaultFormat();
-        format.setRenderableType(QSurfaceFormat::OpenGL);
-        format.setProfile(QSurfaceFormat::CompatibilityProfile);
-        format.setDepthBufferSize(request.depth_bits > 0 ? 24 : 0);
-        format.setAlphaBufferSize(0);
-        format.setSwapBehavior(request.double_buffer ? QSurfaceFormat::DoubleBuffer : QSurfaceFormat::SingleBuffer);
-        setFormat(format);
+        setFormat(canvas_format(request));
         setUpdateBehavior(QOpenGLWidget::PartialUpdate);
         // Input belongs to the host, which turns it into canvas events.
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -53,18 +69,14 @@ protected:
 
 class QtGLCanvasSurface : public GLCanvasSurface {
 public:
-    QtGLCanvasSurface(QWidget* host, const GLSurfaceRequest& request)
-        : widget_(new CanvasGLWidget(host, request)), possible_(context_possible(widget_->format())) {
+    // Made only where a context of the request's format can be made.
+    QtGLCanvasSurface(QWidget* host, const GLSurfaceRequest& request) : widget_(new CanvasGLWidget(host, request)) {
         widget_->show();
     }
     ~QtGLCanvasSurface() override { delete widget_; }
 
-    // The widget makes its context when its window is first shown: until
-    // then the surface is valid when a context of its format can be made.
-    bool valid() const override {
-        if (!possible_) return false;
-        return !widget_->isValid() || widget_->functions.complete();
-    }
+    // The widget makes its context when its window is first shown.
+    bool valid() const override { return !widget_->isValid() || widget_->functions.complete(); }
     bool make_current() override {
         if (!valid() || !widget_->isValid()) return false;
         bind();
@@ -123,27 +135,16 @@ private:
         widget_->doneCurrent();
         widget_->makeCurrent();
     }
-    static bool context_possible(const QSurfaceFormat& format) {
-        // The offscreen platform's backing store cannot compose a GL widget
-        // (with a display to make contexts on, it crashes in its flush).
-        if (QGuiApplication::platformName() == QLatin1String("offscreen")) return false;
-        QOffscreenSurface surface;
-        surface.setFormat(format);
-        surface.create();
-        QOpenGLContext probe;
-        probe.setFormat(format);
-        return surface.isValid() && probe.create() && probe.makeCurrent(&surface);
-    }
-
     CanvasGLWidget* widget_;
-    bool possible_;
     bool overlay_drawn_ = false;
 };
 }  // namespace
 
 GLCanvasSurfaceMaker& gl_canvas_surface_maker() {
+    // No GL widget where no context can be made: the platform would only warn about it.
     static GLCanvasSurfaceMaker maker = [](QWidget* host, const GLSurfaceRequest& request) {
-        return std::unique_ptr<GLCanvasSurface>(host ? new QtGLCanvasSurface(host, request) : nullptr);
+        const bool possible = host && context_possible(canvas_format(request));
+        return std::unique_ptr<GLCanvasSurface>(possible ? new QtGLCanvasSurface(host, request) : nullptr);
     };
     return maker;
 }

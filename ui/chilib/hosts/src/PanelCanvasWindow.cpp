@@ -51,7 +51,7 @@ PanelCanvasWindow::PanelCanvasWindow(QMdiArea* area) {
     inner_->setWindowFlags(Qt::Widget);
     view_ = make_widget_of_class(QStringLiteral("GraphicCanvasHWND"), nullptr);
     if (view_ == nullptr) view_ = new QWidget;  // no canvas toolkit: an empty view
-    if (auto* c = dynamic_cast<PanelCanvasControl*>(view_)) c->make_canvas(true, false);
+    if (auto* c = dynamic_cast<PanelCanvasControl*>(view_)) c->make_canvas(true, false, this);
     inner_->setCentralWidget(view_);
     auto* status = new QStatusBar;
     status->addPermanentWidget(new QLabel(QString()));  // the one indicator; its text is set elsewhere

@@ -189,7 +189,7 @@ bool fake_canvases = false;
 CanvasController* fake_controller = nullptr;
 struct FakeCanvasControl : QWidget, PanelCanvasControl {
     using QWidget::QWidget;
-    void make_canvas(bool, bool) override {
+    void make_canvas(bool, bool, QORWindow*) override {
         canvas_ = std::make_unique<TestCanvas>();
         canvas_->set_event_handler(fake_controller);
     }

@@ -12,6 +12,7 @@
 
 class GraphicCanvas;
 class PanelPeer;
+class QORWindow;
 
 
 // The leading decimal integer of the text (after blanks), 0 when there is none.
@@ -71,7 +72,8 @@ class PanelCanvasControl {
 public:
     virtual ~PanelCanvasControl() = default;
     // Makes the control's canvas: a window canvas when graphic, else a glyph
-    // canvas; marked for OpenGL when opengl.
-    virtual void make_canvas(bool graphic, bool opengl) = 0;
+    // canvas; marked for OpenGL when opengl; attached to the window that
+    // holds the control.
+    virtual void make_canvas(bool graphic, bool opengl, QORWindow* window) = 0;
     virtual GraphicCanvas* canvas() const = 0;
 };

@@ -15,6 +15,7 @@
 
 #include "PanelControls.h"
 #include "PanelFont.h"
+#include "PanelHostWindow.h"
 #include "Rectangle.h"
 #include "WidgetClasses.h"
 
@@ -185,5 +186,5 @@ void QtLayoutRealiser::make_canvas(int id, const QORString& label, const QORRect
     if (w == nullptr) w = new QWidget(parent_);  // no canvas toolkit: an empty area
     w->setWindowTitle(qs(label));
     place(w, id, rect, anchor, h_mode, v_mode, false);
-    if (auto* c = dynamic_cast<PanelCanvasControl*>(w)) c->make_canvas(graphic, opengl);
+    if (auto* c = dynamic_cast<PanelCanvasControl*>(w)) c->make_canvas(graphic, opengl, peer_->host());
 }

@@ -70,3 +70,6 @@ private:
     std::vector<std::unique_ptr<GlyphCanvas[]>> copies_;
     std::size_t used_in_last_block_ = kCopiesPerBlock;
 };
+
+// Panels' glyph canvas controls make glyph canvases from now on.
+void register_glyph_canvas_control();

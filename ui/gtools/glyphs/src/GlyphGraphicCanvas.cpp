@@ -1,5 +1,6 @@
 #include "GlyphGraphicCanvas.h"
 
+#include "CanvasHostWidget.h"
 #include "ControllerTool.h"
 #include "GlyphCanvas.h"
 #include "GlyphOverlayDrawer.h"
@@ -132,3 +133,7 @@ void GlyphGraphicCanvas::update_requested() { request_redraw(); }
 void GlyphGraphicCanvas::glyphs_changed(int) { invalidate_draw_list(); }
 
 void GlyphGraphicCanvas::glyphs_moved() { invalidate_draw_list(); }
+
+void register_glyph_canvas_control() {
+    glyph_canvas_maker() = []() -> WindowGraphicCanvas* { return new GlyphGraphicCanvas; };
+}

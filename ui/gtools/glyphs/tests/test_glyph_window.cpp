@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "CanvasHostWidget.h"
 #include "FakeGraphicTool.h"
 #include "GlyphCanvas.h"
 #include "GlyphCaptionGroup.h"
 #include "GlyphFakes.h"
 #include "GlyphFont.h"
+#include "GlyphGraphicCanvas.h"
 #include "GlyphOffset.h"
 #include "GlyphOverlayDrawer.h"
 #include "GlyphToolkit.h"
@@ -576,3 +578,17 @@ TEST(GlyphWindowPicture, NestedGroupsDrawWhereTheirTransformsPutThem) {
 }
 
 }  // namespace
+
+// Once registered, a panel's glyph canvas control shows a glyph window of its own.
+TEST(GlyphCanvasControl, RegisteredGlyphCanvasControlsMakeGlyphWindows) {
+    const GlyphCanvasMaker kept = glyph_canvas_maker();
+    register_glyph_canvas_control();
+    QORWindow owner;
+    CanvasHostWidget host;
+    host.make_canvas(false, false, &owner);
+    auto* canvas = dynamic_cast<GlyphGraphicCanvas*>(host.canvas());
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_EQ(canvas->inq_toolkit_window(), &owner);
+    EXPECT_EQ(canvas->inq_cwnd(), &host);
+    glyph_canvas_maker() = kept;
+}

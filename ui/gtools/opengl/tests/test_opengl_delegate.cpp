@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QMdiSubWindow>
 #include <QTest>
 
 #include "CanvasDelegateChoice.h"
@@ -11,6 +12,9 @@
 #include "GraphicCanvasGDIPainter_WIN32.h"
 #include "GraphicCanvasOpenGLDelegate_WIN32.h"
 #include "GraphicCanvasOpenGLPainter_WIN32.h"
+#include "LayoutBuilder.h"
+#include "PanelClient.h"
+#include "PanelFormWindow.h"
 #include "QtTestEnv.h"
 #include "WindowGraphicCanvas.h"
 
@@ -35,7 +39,7 @@ struct DelegateFixture : testing::Test {
         if (kept) gl_canvas_surface_maker() = kept;
     }
     std::unique_ptr<GraphicCanvasOpenGLDelegate_WIN32> make(int flags, bool back_buffer_overlay = false) {
-        canvas.set_flags(flags);
+        canvas.set_delegate_flags(flags);
         canvas.set_device_rect(QORRectangle(Vector2(0, 0), Vector2(kW, kH)));
         return std::make_unique<GraphicCanvasOpenGLDelegate_WIN32>(&canvas, back_buffer_overlay);
     }
@@ -186,16 +190,74 @@ TEST_F(DelegateFixture, NoContextMakesDrawingANoOpAndTheProgramFallsBackToRaster
 TEST_F(DelegateFixture, CanvasesAskingForOpenGLGetTheOpenGLDelegate) {
     OpenGLDelegateMaker before = opengl_delegate_maker();
     register_opengl_canvas_delegate();
-    canvas.set_flags(0x20);
+    canvas.set_delegate_flags(0x20);
     std::unique_ptr<GraphicCanvasDelegate> d(make_canvas_delegate(&canvas, false));
     EXPECT_NE(dynamic_cast<GraphicCanvasOpenGLDelegate_WIN32*>(d.get()), nullptr);
-    canvas.set_flags(9);
+    canvas.set_delegate_flags(9);
     d.reset(make_canvas_delegate(&canvas, false));
     EXPECT_NE(dynamic_cast<GraphicCanvasGDIDelegate_WIN32*>(d.get()), nullptr);
     // Printing draws with the raster painter.
-    canvas.set_flags(0x20);
+    canvas.set_delegate_flags(0x20);
     d.reset(make_canvas_delegate(&canvas, false));
     EXPECT_NE(dynamic_cast<GraphicCanvasGDIPainter_WIN32*>(d->inq_painter(true)), nullptr);
+    opengl_delegate_maker() = before;
+}
+
+// A panel layout's canvas item ticked for OpenGL, realised in a panel window:
+// its canvas draws through OpenGL where a context can be made, else through
+// the raster painter with one line on standard error. The unticked item never
+// asks for a context.
+TEST_F(DelegateFixture, APanelsOpenGLCanvasItemGetsTheOpenGLDelegateWhereAContextCanBeMade) {
+    constexpr int kGl = 1001, kPlain = 1002;
+    const char* const layout = "OpenGL Canvas Panel";
+    LayoutBuilder b(layout);
+    b.add_graphic_canvas(kGl, "GL_CANVAS", true);
+    b.add_graphic_canvas(kPlain, "PLAIN_CANVAS", false);
+    b.add_resizing(kGl, 5, 5, kW, kH, -1, HCT_LEFT, VCT_TOP);
+    b.add_resizing(kPlain, 60, 5, kW, kH, -1, HCT_LEFT, VCT_TOP);
+    b.define_initial_size(120, 45);
+    b.release_layout();
+    OpenGLDelegateMaker before = opengl_delegate_maker();
+    register_opengl_canvas_delegate();
+    register_canvas_window_class();
+    struct Case {
+        bool refuse;
+        const char* err;
+    };
+    const Case cases[] = {
+        {false, ""},
+        {true, "OpenGL context could not be made: canvas \"GraphicCanvas\" draws with the raster painter.\n"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.refuse);
+        refuse = k.refuse;
+        requests.clear();
+        std::unique_ptr<PanelFormWindow> w(make_panel_window());
+        PanelClient client;
+        testing::internal::CaptureStderr();
+        const bool attached = w->attach_panel("", layout, &client);
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(attached);
+        auto* gl = dynamic_cast<WindowGraphicCanvas*>(client.graphic_canvas(kGl));
+        auto* plain = dynamic_cast<WindowGraphicCanvas*>(client.graphic_canvas(kPlain));
+        ASSERT_NE(gl, nullptr);
+        ASSERT_NE(plain, nullptr);
+        EXPECT_EQ(gl->inq_window(), w.get());
+        ASSERT_NE(gl->inq_cwnd(), nullptr);
+        EXPECT_EQ(gl->inq_cwnd()->graphic_canvas(), gl);
+        EXPECT_EQ(requests.size(), 1u);
+        EXPECT_EQ(err, k.err);
+        auto* opengl = dynamic_cast<GraphicCanvasOpenGLDelegate_WIN32*>(gl->inq_delegate());
+        EXPECT_EQ(opengl != nullptr, !k.refuse);
+        EXPECT_EQ(dynamic_cast<GraphicCanvasGDIDelegate_WIN32*>(gl->inq_delegate()) != nullptr, k.refuse);
+        EXPECT_EQ(dynamic_cast<GraphicCanvasOpenGLPainter_WIN32*>(gl->inq_painter()) != nullptr, !k.refuse);
+        EXPECT_NE(dynamic_cast<GraphicCanvasGDIDelegate_WIN32*>(plain->inq_delegate()), nullptr);
+        if (opengl) {
+            // The panel's canvas draws into its context.
+            frame(*opengl, 0, 0, 1);
+            EXPECT_TRUE(near(shown(kW / 2, kH / 2), {0, 0, 255}));
+        }
+        w->detach_panel(&client, false);
+    }
     opengl_delegate_maker() = before;
 }
 
@@ -223,7 +285,7 @@ TEST(OpenGLCanvasWindow, ACanvasWithTheOpenGLFlagsDrawsInItsWindow) {
         pixel_format_survey_needed() = false;
         pixel_format_survey().double_level = k.double_level;
         BoxCanvas c;
-        c.set_flags(k.flags);
+        c.set_delegate_flags(k.flags);
         CanvasHostWidget w;
         w.resize(96, 64);
         w.set_graphic_canvas(&c);

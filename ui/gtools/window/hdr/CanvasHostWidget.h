@@ -2,27 +2,43 @@
 // exposes damage it, finished rectangles are copied into a front image that
 // paints only blit (so a paint asked for by the canvas never redraws it), and
 // pointer input reaches it with device y running upwards from the bottom.
+// As a panel's canvas control it makes and owns the canvas it shows.
 #pragma once
 #include <QImage>
 #include <QRegion>
 #include <QWidget>
+#include <memory>
 
 #include "CanvasScreen.h"
+#include "PanelControls.h"
 
 class WindowGraphicCanvas;
+
+// Makes the glyph canvas of a canvas control that is not graphic. The glyph
+// library lies above this one and installs it; without it such a control has
+// no canvas.
+using GlyphCanvasMaker = WindowGraphicCanvas* (*)();
+GlyphCanvasMaker& glyph_canvas_maker();
 
 // Registers "GraphicCanvasHWND" with the widget factory once per run; later
 // calls answer the first result.
 bool register_canvas_window_class();
 
-class CanvasHostWidget : public QWidget, public CanvasScreen {
+class CanvasHostWidget : public QWidget, public CanvasScreen, public PanelCanvasControl {
 public:
     explicit CanvasHostWidget(QWidget* parent = nullptr);
     ~CanvasHostWidget() override;
 
-    // Gives this widget to the canvas as its window; null detaches.
+    // Gives this widget to the canvas as its window; null detaches. A canvas
+    // this widget made stays owned by it, unshown, until the next make_canvas.
     void set_graphic_canvas(WindowGraphicCanvas* canvas);
     WindowGraphicCanvas* graphic_canvas() const { return canvas_; }
+
+    // Makes, owns and shows a new canvas attached to the window, which makes
+    // its painter delegate (the OpenGL one when opengl is set).
+    void make_canvas(bool graphic, bool opengl, QORWindow* window) override;
+    // The canvas shown, made here or given.
+    GraphicCanvas* canvas() const override;
 
     void present(const QImage& surface, const QRect& window_rect) override;
     const QImage& front() const { return front_; }
@@ -54,6 +70,7 @@ private:
     bool key(QKeyEvent* e);
 
     WindowGraphicCanvas* canvas_ = nullptr;
+    std::unique_ptr<WindowGraphicCanvas> made_;
     QImage front_;
     QRegion requested_;
     int exposes_ = 0;

@@ -47,8 +47,10 @@ public:
     virtual QORRectangle& call_device_size_rect(QORRectangle& out) const;
     virtual Vector2 snap_to_pixel(const Vector2& p) const;
 
+    // The delegate option bits (see choose_canvas_delegate) by which the next
+    // attachment chooses the delegate.
     int inq_flags() const { return flags_; }
-    void set_flags(int flags) { flags_ = flags; }
+    void set_delegate_flags(int flags) { flags_ = flags; }
     QPainter* inq_dc() const { return delegate_ ? delegate_->inq_dc() : nullptr; }
     GraphicCanvasDelegate* inq_delegate() const { return delegate_.get(); }
     // Replaces the delegate (taken over).

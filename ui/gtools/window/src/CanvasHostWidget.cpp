@@ -22,6 +22,11 @@ namespace {
 CanvasHostWidget* g_tracked = nullptr;
 }  // namespace
 
+GlyphCanvasMaker& glyph_canvas_maker() {
+    static GlyphCanvasMaker maker = nullptr;
+    return maker;
+}
+
 bool register_canvas_window_class() {
     static const bool registered = register_widget_class(
         QStringLiteral("GraphicCanvasHWND"), [](QWidget* parent) -> QWidget* { return new CanvasHostWidget(parent); });
@@ -48,6 +53,20 @@ void CanvasHostWidget::set_graphic_canvas(WindowGraphicCanvas* canvas) {
     canvas_ = canvas;
     if (canvas_) canvas_->set_window(this);
 }
+
+void CanvasHostWidget::make_canvas(bool graphic, bool opengl, QORWindow* window) {
+    std::unique_ptr<WindowGraphicCanvas> made;
+    if (graphic) made = std::make_unique<WindowGraphicCanvas>();
+    else if (glyph_canvas_maker()) made.reset(glyph_canvas_maker()());
+    set_graphic_canvas(made.get());
+    made_ = std::move(made);
+    if (!made_) return;
+    // Double-buffered with a depth buffer, which forces OpenGL.
+    if (opengl) made_->set_delegate_flags(34);
+    made_->attach(window);
+}
+
+GraphicCanvas* CanvasHostWidget::canvas() const { return canvas_; }
 
 void CanvasHostWidget::present(const QImage& surface, const QRect& r) {
     if (front_.size() != size()) {

@@ -9,6 +9,7 @@
 #include "GraphicCanvasGDIDelegate_WIN32.h"
 #include "GraphicEvent.h"
 #include "GraphicKeyEvent.h"
+#include "QORWindow.h"
 #include "WidgetClasses.h"
 #include "QtTestEnv.h"
 #include "ToolController.h"
@@ -80,7 +81,7 @@ TEST(CanvasDelegateChoice, SurveyRunsOnceAndIsFixed) {
     std::unique_ptr<GraphicCanvasDelegate> db(make_canvas_delegate(&b, false));
     EXPECT_EQ(pixel_format_survey().double_level, 2);  // not surveyed again
     // Without an OpenGL module, a canvas asking for it draws with the raster delegate.
-    b.set_flags(0x22);
+    b.set_delegate_flags(0x22);
     std::unique_ptr<GraphicCanvasDelegate> dc(make_canvas_delegate(&b, false));
     EXPECT_NE(dynamic_cast<GraphicCanvasGDIDelegate_WIN32*>(dc.get()), nullptr);
     pixel_format_survey() = PixelFormatSurvey();
@@ -210,6 +211,60 @@ TEST(CanvasHostWidget, FormsMakeCanvasControlsByClassName) {
     } cases[] = {{control.get(), static_cast<CanvasHostWidget*>(control.get())}, {&host, &host},
                  {&plain, nullptr}, {&form, nullptr}, {nullptr, nullptr}};
     for (const auto& c : cases) EXPECT_EQ(CanvasHostWidget::of(c.control), c.host) << c.control;
+}
+
+// What the glyph library's maker would make; counts its destructions.
+int g_stand_ins_gone = 0;
+struct GlyphStandIn : ProbeCanvas {
+    ~GlyphStandIn() override { ++g_stand_ins_gone; }
+};
+WindowGraphicCanvas* make_stand_in() { return new GlyphStandIn; }
+
+TEST(CanvasHostWidget, CanvasControlsMakeOwnAndAttachTheirCanvas) {
+    struct Case {
+        bool graphic, opengl, glyph_maker;
+        bool made, glyph;
+        int flags;
+    };
+    const Case cases[] = {
+        {true, false, true, true, false, 9},
+        {true, true, false, true, false, 34},
+        {false, false, true, true, true, 9},
+        {false, true, true, true, true, 34},
+        {false, false, false, false, false, 0},  // no glyph library: no canvas
+    };
+    QORWindow owner;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.graphic * 100 + c.opengl * 10 + c.glyph_maker);
+        glyph_canvas_maker() = c.glyph_maker ? &make_stand_in : nullptr;
+        const int gone = g_stand_ins_gone;
+        {
+            CanvasHostWidget host;
+            host.resize(40, 30);
+            host.make_canvas(c.graphic, c.opengl, &owner);
+            WindowGraphicCanvas* canvas = host.graphic_canvas();
+            EXPECT_EQ(host.canvas(), canvas);
+            ASSERT_EQ(canvas != nullptr, c.made);
+            if (!canvas) continue;
+            EXPECT_EQ(dynamic_cast<GlyphStandIn*>(canvas) != nullptr, c.glyph);
+            EXPECT_EQ(canvas->inq_flags(), c.flags);
+            EXPECT_EQ(canvas->inq_window(), &owner);
+            EXPECT_EQ(canvas->inq_cwnd(), &host);
+            // Attached: a delegate (the raster one, no OpenGL module here) over the widget's size.
+            EXPECT_NE(dynamic_cast<GraphicCanvasGDIDelegate_WIN32*>(canvas->inq_delegate()), nullptr);
+            EXPECT_EQ(canvas->inq_device_rect(), QORRectangle(Vector2(0, 0), Vector2(40, 30)));
+        }
+        EXPECT_EQ(g_stand_ins_gone - gone, int(c.glyph));  // owned: gone with the control
+    }
+    // A new canvas replaces the one made before, which goes at once.
+    glyph_canvas_maker() = &make_stand_in;
+    CanvasHostWidget host;
+    host.make_canvas(false, false, &owner);
+    const int gone = g_stand_ins_gone;
+    host.make_canvas(true, false, &owner);
+    EXPECT_EQ(g_stand_ins_gone, gone + 1);
+    EXPECT_EQ(dynamic_cast<GlyphStandIn*>(host.graphic_canvas()), nullptr);
+    glyph_canvas_maker() = nullptr;
 }
 
 // Notes where it was asked to pop up.

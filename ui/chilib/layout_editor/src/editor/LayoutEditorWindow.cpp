@@ -11,7 +11,6 @@
 #include "LayoutRegistry.h"
 #include "LayoutWorkAreaController.h"
 #include "PanelCanvasWindow.h"
-#include "WindowGraphicCanvas.h"
 
 using namespace layout_window_ids;
 
@@ -42,8 +41,6 @@ struct EditorParts {
     std::unique_ptr<ToolbarAnswer> answer;
     PanelCanvasWindow* window = nullptr;
     std::unique_ptr<CommandToolBar> toolbar;
-    // The work area, when the window's view came without a canvas of its own.
-    std::unique_ptr<WindowGraphicCanvas> canvas;
 };
 // The editor stays open until the process ends: never torn down, since its
 // window and canvas would outlive the application object at exit.
@@ -154,14 +151,6 @@ LayoutEditor* open_layout_editor() {
     register_canvas_window_class();
     p.window = make_canvas_window(QORString(""), kLayoutWindow, p.editor.get());
     if (p.window == nullptr) return p.editor.get();
-    if (p.editor->work_area() == nullptr) {
-        if (auto* host = dynamic_cast<CanvasHostWidget*>(p.window->canvas_view())) {
-            p.canvas = std::make_unique<WindowGraphicCanvas>();
-            host->set_graphic_canvas(p.canvas.get());
-            p.canvas->attach(p.window);
-            p.editor->attach_work_area(p.canvas.get());
-        }
-    }
     if (LayoutWorkAreaController* c = p.editor->controller()) {
         // One toolbar for every work area, kept until the process ends.
         p.answer = std::make_unique<ToolbarAnswer>(c);
