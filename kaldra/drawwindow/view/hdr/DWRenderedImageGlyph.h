@@ -78,6 +78,8 @@ public:
     // Renders started (each request submitted), for tests and benchmarks.
     int renders_started() const { return renders_started_; }
     int renders_collected() const { return renders_collected_; }
+    // Which render (counted as renders_started) the last collected result came from.
+    int collected_render() const { return collected_render_; }
 
 private:
     void prepare_request(bool quick, int frame, const int* nodes, int count);
@@ -124,4 +126,5 @@ private:
     int rendered_frame_ = 0;
     int renders_started_ = 0;
     int renders_collected_ = 0;
+    int collected_render_ = 0;
 };

@@ -342,6 +342,7 @@ bool DWRenderedImageGlyph::collect() {
     }
     dots_ = 1;
     ++renders_collected_;
+    collected_render_ = renders_started_;
     if (!interactive_ && have_image_ && (light_box_ || tiled_) && !frames_.empty()) restart_pending_ = true;
     DWView* view = scene_->view();
     SceneWindowSet* set = view != nullptr ? view->window_set() : nullptr;
