@@ -159,6 +159,7 @@ void BM_DragLatency(benchmark::State& state) {
         std::vector<int> started_before(kMoves, 0);
         std::vector<double> shown(kMoves, -1);
         int next = 0, first_unshown = 0, last_image = image.renders_collected();
+        auto last_poll = t0;
         auto show_collected = [&] {
             const int rendered = image.collected_render();
             const auto now = drag_clock::now();
@@ -195,8 +196,11 @@ void BM_DragLatency(benchmark::State& state) {
                 }
                 pending_max = std::max(pending_max, r.render_pending() ? 1 : 0);
             } else {
-                // Between moves the window polls its render, as its timer does.
-                if (view.timer_tick()) show_collected();
+                // Between moves the window's timer polls its render, at the view's period.
+                if (ms_between(last_poll, now) >= 1000.0 * view.poll_period()) {
+                    last_poll = now;
+                    if (view.timer_tick()) show_collected();
+                }
                 pending_max = std::max(pending_max, r.render_pending() ? 1 : 0);
                 if (next == kMoves && ms_between(moved[kMoves - 1], drag_clock::now()) > 10000) break;
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
