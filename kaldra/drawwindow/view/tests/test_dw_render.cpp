@@ -319,7 +319,8 @@ TEST(DWRender, AnEditorDragRendersQuicklyWithoutWaitingForTheWorker) {
         if (c.gated) rig.wire(edited, rig.camera);
         DWView& view = rig.make_view();
         view.set_render_settings(quality(true), 3);
-        // The gated render never finishes while the gate is shut.
+        // The gated render never finishes while the gate is shut; it may be in
+        // flight when the drag starts.
         if (c.gated) {
             view.update();
         } else {
@@ -337,16 +338,23 @@ TEST(DWRender, AnEditorDragRendersQuicklyWithoutWaitingForTheWorker) {
         DWRenderedImageGlyph& image = rig.image();
         EXPECT_TRUE(image.interactive());
         EXPECT_EQ(view.poll_period(), 0.002);
+        ASSERT_NE(image.job(), nullptr);
         if (c.gated) {
-            ASSERT_TRUE(rig.wait_state(Job::kRunning));
-            view.timer_tick();
+            // The quick render starts at once, or on the first poll after a
+            // render in flight from before the drag has ended.
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (image.job()->state() != Job::kRunning && std::chrono::steady_clock::now() < end) {
+                view.timer_tick();
+                sleep_ms(1);
+            }
+            ASSERT_EQ(image.job()->state(), Job::kRunning);
+            EXPECT_TRUE(image.job()->started_quick());
             EXPECT_EQ(view.poll_period(), 0.002);
         } else {
             ASSERT_TRUE(rig.collect_render());
             EXPECT_EQ(view.poll_period(), 0.25);
         }
         EXPECT_EQ(image.have_image(), c.collected);
-        ASSERT_NE(image.job(), nullptr);
         if (!c.gated) {
             // The edited node alone does its work in the quick render.
             EXPECT_TRUE(image.job()->started_quick());
