@@ -1,13 +1,15 @@
 // The drawing window's drag latency: a rotation handle dragged through the
 // glyph canvas at 60 moves a second for 60 moves, with the window's renders
 // running on the job queue's worker over a source whose quick render takes 5,
-// 20 or 80 ms. Each move is timed from the moment the pointer moved (moves that
-// arrive while the window is busy are merged, as the window system merges
-// them) until the canvas presents an image rendered after the move's key was
-// written. Reported per run: the moves' median, 95th percentile and maximum,
-// the quick render alone, the limit (quick render + one 60 Hz frame), the
-// moves over it and over 200 ms, and the most renders of the window pending at
-// once. There is no peer: the limit is the physical one.
+// 20 or 80 ms. Moves that arrive while the window is busy are merged, as the
+// window system merges them. Each image the canvas presents during the drag is
+// timed from the newest move whose key was written before its render started;
+// each move from the moment the pointer moved until the canvas presents an
+// image rendered after its key was written. Reported per run: the images'
+// median and maximum against the limit (the quick render alone + one 60 Hz
+// frame) and the images over it; the moves' median, 95th percentile and
+// maximum and the moves over the limit and over 200 ms; the most renders of
+// the window pending at once. There is no peer: the limit is the physical one.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -124,8 +126,8 @@ void BM_DragLatency(benchmark::State& state) {
     r.source->render_ms = static_cast<int>(state.range(0));
     dwtest::Rig& rig = r.rig;
     DWView& view = *rig.view;
-    std::vector<double> latencies, quick;
-    int pending_max = 0, over_limit = 0, over_cap = 0;
+    std::vector<double> latencies, images, quick;
+    int pending_max = 0, images_over = 0, moves_over = 0, over_cap = 0;
     double limit = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -156,12 +158,23 @@ void BM_DragLatency(benchmark::State& state) {
         std::vector<drag_clock::time_point> moved(kMoves);
         std::vector<int> started_before(kMoves, 0);
         std::vector<double> shown(kMoves, -1);
-        int next = 0, first_unshown = 0;
+        int next = 0, first_unshown = 0, last_image = image.renders_collected();
+        auto last_poll = t0;
         auto show_collected = [&] {
-            const int rendered = image.renders_started();
+            const int rendered = image.collected_render();
             const auto now = drag_clock::now();
             for (; first_unshown < next && started_before[first_unshown] < rendered; ++first_unshown)
                 shown[first_unshown] = ms_between(moved[first_unshown], now);
+            // The image's age: from the newest move its render saw.
+            if (image.renders_collected() == last_image) return;
+            last_image = image.renders_collected();
+            int newest = next - 1;
+            while (newest >= 0 && started_before[newest] >= rendered) --newest;
+            if (newest >= 0) {
+                const double ms = ms_between(moved[newest], now);
+                images.push_back(ms);
+                if (ms > run_limit) ++images_over;
+            }
         };
         while (first_unshown < kMoves && &rig.image() == &image) {
             const auto now = drag_clock::now();
@@ -183,8 +196,11 @@ void BM_DragLatency(benchmark::State& state) {
                 }
                 pending_max = std::max(pending_max, r.render_pending() ? 1 : 0);
             } else {
-                // Between moves the window polls its render, as its timer does.
-                if (view.timer_tick()) show_collected();
+                // Between moves the window's timer polls its render, at the view's period.
+                if (ms_between(last_poll, now) >= 1000.0 * view.poll_period()) {
+                    last_poll = now;
+                    if (view.timer_tick()) show_collected();
+                }
                 pending_max = std::max(pending_max, r.render_pending() ? 1 : 0);
                 if (next == kMoves && ms_between(moved[kMoves - 1], drag_clock::now()) > 10000) break;
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -204,19 +220,26 @@ void BM_DragLatency(benchmark::State& state) {
                 return;
             }
             latencies.push_back(ms);
-            if (ms > run_limit) ++over_limit;
+            if (ms > run_limit) ++moves_over;
             if (ms > 200) ++over_cap;
         }
         rig.settle(10000);
         state.ResumeTiming();
     }
-    state.counters["median_ms"] = percentile(latencies, 0.5);
-    state.counters["p95_ms"] = percentile(latencies, 0.95);
-    state.counters["max_ms"] = percentile(latencies, 1.0);
-    state.counters["quick_ms"] = percentile(quick, 0.5);
+    if (images.empty()) {
+        state.SkipWithError("no image showed during the drags");
+        return;
+    }
+    state.counters["image_median_ms"] = percentile(images, 0.5);
+    state.counters["image_max_ms"] = percentile(images, 1.0);
     state.counters["limit_ms"] = limit;
-    state.counters["over_limit"] = over_limit;
-    state.counters["over_200ms"] = over_cap;
+    state.counters["images_over_limit"] = images_over;
+    state.counters["move_median_ms"] = percentile(latencies, 0.5);
+    state.counters["move_p95_ms"] = percentile(latencies, 0.95);
+    state.counters["move_max_ms"] = percentile(latencies, 1.0);
+    state.counters["moves_over_limit"] = moves_over;
+    state.counters["moves_over_200ms"] = over_cap;
+    state.counters["quick_ms"] = percentile(quick, 0.5);
     state.counters["pending_max"] = pending_max;
     state.SetItemsProcessed(state.iterations() * kMoves);
 }

@@ -5,6 +5,7 @@
 // progress in the window's title. Images carry the matrix they were rendered
 // for, so they keep their place on the canvas while the view moves.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -38,7 +39,9 @@ public:
     void set_preview(bool interactive);
     // Whether a render was collected.
     bool tick(bool animate);
-    bool wait_for_render(bool animate);
+    // While editing: a finished render is taken at once, then the next one
+    // starts as soon as the worker is free. Never waits for the worker.
+    bool preview_tick();
     bool poll(bool animate);
     void cancel_and_wait();
     void build_frame_list();
@@ -65,6 +68,8 @@ public:
     bool quick_pass_pending() const { return quick_pass_pending_; }
     bool restart_pending() const { return restart_pending_; }
     bool new_job_pending() const { return new_job_pending_; }
+    // A render asked for and not yet collected or cancelled.
+    bool render_in_flight() const;
     bool rendering_enabled() const { return rendering_enabled_; }
     bool progressive() const { return progressive_; }
     void set_progressive(bool on) { progressive_ = on; }
@@ -78,6 +83,8 @@ public:
     // Renders started (each request submitted), for tests and benchmarks.
     int renders_started() const { return renders_started_; }
     int renders_collected() const { return renders_collected_; }
+    // Which render (counted as renders_started) the last collected result came from.
+    int collected_render() const { return collected_render_; }
 
 private:
     void prepare_request(bool quick, int frame, const int* nodes, int count);
@@ -89,6 +96,7 @@ private:
     void clear_image();
     void set_image_rect(const IntRect& area, bool canvas_corners);
     void dim_if_asked();
+    bool lets_preview_finish() const;
 
     DWGlyphScene* scene_;
     CNode* source_ = nullptr;
@@ -124,4 +132,12 @@ private:
     int rendered_frame_ = 0;
     int renders_started_ = 0;
     int renders_collected_ = 0;
+    int collected_render_ = 0;
+    // The job holds a single-image preview started while editing; the pending
+    // restart waits for it; it started late for changes that had waited; when
+    // the last restart was asked for and the job submitted.
+    bool preview_job_ = false;
+    bool held_back_ = false;
+    bool late_start_ = false;
+    std::chrono::steady_clock::time_point restarted_, submitted_;
 };

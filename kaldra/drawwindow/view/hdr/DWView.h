@@ -2,8 +2,8 @@
 // the display mode (single frame, light box, tiles), the view node, the render
 // settings and camera switches, the glyph scenes that show the frames, the
 // selection kept in step with the scene graph's, when scenes are rebuilt and
-// renders restarted, the 0.25 s poll of the background render, and the world
-// bounds that the fit commands show.
+// renders restarted, the poll of the background render (0.25 s, 2 ms while an
+// editor's render is in flight), and the world bounds that the fit commands show.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -165,6 +165,9 @@ public:
     // The poll timer's step: the main scene's image is ticked; a collected
     // render is shown at once. Answers whether one was collected.
     bool timer_tick();
+    // The poll timer's period in seconds: fine while an editor's render is in
+    // flight, so that its image shows within a frame of being done.
+    double poll_period() const;
     void set_title(const QORString& text);
     void refresh_camera_glyphs();
     void refresh_field_charts();
@@ -189,6 +192,8 @@ private:
     void step_frame(int to);
     std::vector<CNode*> nodes_of_path(GlyphCanvas* path) const;
     void clear_selection_state();
+    // Restarts the poll timer when its period is to change.
+    void retime_poll();
     void refresh_selection();
     // The canvas's selected glyph paths (owned by the toolkit's cursor); null without a toolkit.
     GlyphInstancePtrEDList* canvas_selection() const;
@@ -208,6 +213,7 @@ private:
     bool editor_shown_ = false;
     GlyphToolkit* editor_toolkit_ = nullptr;
     std::unique_ptr<QORTimer_PBC> timer_;
+    double timer_period_ = 0;
     bool show_selected_ = false, show_unselected_ = false;
     int32_t channel_ = kRGBA;
     int32_t box_display_ = 0, tag_display_ = 0;

@@ -29,6 +29,11 @@ namespace {
 
 constexpr const char* kViewInvertFailed = "DW failed to invert root to view matrix";
 constexpr const char* kCreationInvertFailed = "DW rendered inage failed to invert creation matrix";
+// One 60 Hz frame.
+constexpr auto kFrame = std::chrono::milliseconds(16);
+// A render started later than this after the newest change it shows would
+// show that change more than a frame late, counting the poll that collects it.
+constexpr auto kLateStart = std::chrono::milliseconds(8);
 
 // A transparent pixmap of the size and depth; null when it cannot be made.
 std::unique_ptr<QORPixmap> transparent(int w, int h, uint32_t type) {
@@ -116,6 +121,7 @@ void DWRenderedImageGlyph::clear_image() {
 
 void DWRenderedImageGlyph::restart(bool keep) {
     restart_pending_ = true;
+    restarted_ = std::chrono::steady_clock::now();
     build_frame_list();
     if (!interactive_) quick_pass_pending_ = progressive_;
     if (keep) {
@@ -125,8 +131,28 @@ void DWRenderedImageGlyph::restart(bool keep) {
     }
     have_image_ = false;
     image_.reset();
-    if (job_ != nullptr) job_->cancel();
+    if (job_ != nullptr) {
+        held_back_ = keep && lets_preview_finish();
+        if (!held_back_) job_->cancel();
+    }
     damage_bounds();
+}
+
+// While editing, a preview is let finish and shown, the next change waiting
+// for it, so that images keep coming while changes come faster than renders.
+// Only one started late for changes that waited shows an older change: a newer
+// change within a frame of its start replaces it at once, having lost little.
+// Any other render gives way at once.
+bool DWRenderedImageGlyph::lets_preview_finish() const {
+    return interactive_ && preview_job_ && job_->state() == Job::kRunning &&
+           (!late_start_ || std::chrono::steady_clock::now() - submitted_ >= kFrame);
+}
+
+bool DWRenderedImageGlyph::render_in_flight() const {
+    if (restart_pending_ || new_job_pending_) return true;
+    const int s = job_ != nullptr ? job_->state() : Job::kNew;
+    return s == Job::kQueued || s == Job::kRunning || s == Job::kCancelRequested ||
+           (s == Job::kDone && !job_->pixmap_taken());
 }
 
 void DWRenderedImageGlyph::set_preview(bool interactive) {
@@ -143,22 +169,18 @@ void DWRenderedImageGlyph::set_preview(bool interactive) {
 
 bool DWRenderedImageGlyph::tick(bool animate) {
     if (!rendering_enabled_) return false;
-    return interactive_ ? wait_for_render(animate) : poll(animate);
+    return interactive_ ? preview_tick() : poll(animate);
 }
 
-bool DWRenderedImageGlyph::wait_for_render(bool animate) {
-    if (new_job_if_needed()) return false;
-    if (start_next() && animate) return false;
-    if (animate) return collect();
-    // At most 200 ms in steps of 1 ms, so that the image shows as soon as it is
-    // done; a cancelled render still running gives way to the next one meanwhile.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-    for (;;) {
-        if (collect()) return true;
-        if (std::chrono::steady_clock::now() >= end) return false;
-        sleep_ms(1);
+bool DWRenderedImageGlyph::preview_tick() {
+    if (new_job_if_needed()) {
         start_next();
+        return false;
     }
+    // Taken before the next start, which would drop it.
+    const bool collected = collect();
+    start_next();
+    return collected;
 }
 
 bool DWRenderedImageGlyph::poll(bool animate) {
@@ -245,6 +267,7 @@ bool DWRenderedImageGlyph::start_next() {
     if (interactive_) final_after_interaction_ = false;
     DWView* view = scene_->view();
     const int current = scene_->frame();
+    preview_job_ = false;
     if (!interactive_ && light_box_ && !frames_.empty()) {
         if (have_image_) {
             const int f = frames_.back();
@@ -269,6 +292,7 @@ bool DWRenderedImageGlyph::start_next() {
     } else {
         request_frame(interactive_, current, nullptr, 0);
         light_box_pass_ = tile_pass_ = false;
+        preview_job_ = interactive_;
     }
     dots_ = 1;
     return true;
@@ -276,6 +300,9 @@ bool DWRenderedImageGlyph::start_next() {
 
 void DWRenderedImageGlyph::request_frame(bool quick, int frame, const int* nodes, int count) {
     prepare_request(quick, frame, nodes, count);
+    submitted_ = std::chrono::steady_clock::now();
+    late_start_ = held_back_ && submitted_ - restarted_ > kLateStart;
+    held_back_ = false;
     job_->submit_job();
     ++renders_started_;
 }
@@ -321,9 +348,15 @@ void DWRenderedImageGlyph::prepare_request(bool quick, int frame, const int* nod
 }
 
 bool DWRenderedImageGlyph::collect() {
-    if (restart_pending_ || new_job_pending_ || job_ == nullptr || job_->state() != Job::kDone) return false;
+    if (new_job_pending_ || job_ == nullptr || job_->state() != Job::kDone) return false;
+    // A preview finished after a newer change shows until the change's own render replaces it.
+    const bool superseded = restart_pending_ && preview_job_ && interactive_ && !job_->pixmap_taken();
+    if (restart_pending_ && !superseded) return false;
     if (have_image_ && !light_box_pass_ && !tile_pass_) return false;
-    if (light_box_pass_) {
+    if (superseded) {
+        take_single();
+        keep_as_previous();
+    } else if (light_box_pass_) {
         light_box_pass_ = false;
         accumulate_light_box();
     } else if (tile_pass_) {
@@ -342,6 +375,7 @@ bool DWRenderedImageGlyph::collect() {
     }
     dots_ = 1;
     ++renders_collected_;
+    collected_render_ = renders_started_;
     if (!interactive_ && have_image_ && (light_box_ || tiled_) && !frames_.empty()) restart_pending_ = true;
     DWView* view = scene_->view();
     SceneWindowSet* set = view != nullptr ? view->window_set() : nullptr;

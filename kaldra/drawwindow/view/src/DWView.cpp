@@ -167,7 +167,7 @@ DWView::DWView(QORScene* scene, DWCanvas* canvas, int frame, SceneWindowSet* set
     set_view_node(kCamera);
     if (canvas_ != nullptr) canvas_->inq_root()->clear_view_history();
     timer_ = std::make_unique<QORTimer>(&poll_timer, this);
-    timer_->start(0.25);
+    retime_poll();
 }
 
 DWView::~DWView() {
@@ -778,6 +778,20 @@ void DWView::update() {
     } else if (!interactive && image->tick(false)) {
         image->damage_bounds();
     }
+    retime_poll();
+}
+
+double DWView::poll_period() const {
+    const DWRenderedImageGlyph* image = main_ != nullptr ? main_->rendered_image() : nullptr;
+    const bool busy = image != nullptr && image->rendering_enabled() && image->interactive() && image->render_in_flight();
+    return busy ? 0.002 : 0.25;
+}
+
+void DWView::retime_poll() {
+    const double period = poll_period();
+    if (timer_ == nullptr || period == timer_period_) return;
+    timer_period_ = period;
+    timer_->start(period);
 }
 
 void DWView::cancel_renders() {
@@ -786,7 +800,9 @@ void DWView::cancel_renders() {
 
 bool DWView::timer_tick() {
     DWRenderedImageGlyph* image = main_ != nullptr ? main_->rendered_image() : nullptr;
-    if (image == nullptr || !image->tick(true)) return false;
+    const bool collected = image != nullptr && image->tick(true);
+    retime_poll();
+    if (!collected) return false;
     image->damage_bounds();
     GlyphRedrawQueue::instance().flush();
     return true;

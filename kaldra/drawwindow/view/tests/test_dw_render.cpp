@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -299,7 +300,9 @@ TEST(DWRender, TiledFramesArePastedIntoTheirCellsWithTheCurrentOneHighlighted) {
     EXPECT_EQ(samples(*p, 2, Rig::kHeight - 2), none);
 }
 
-TEST(DWRender, AnEditorDragRendersQuicklyAndWaitsAtMost200ms) {
+// A drag step never waits for the worker: it starts the quick render and
+// returns, and the view's timer polls finely until the image is in.
+TEST(DWRender, AnEditorDragRendersQuicklyWithoutWaitingForTheWorker) {
     struct Case {
         bool gated;
         bool collected;
@@ -316,12 +319,14 @@ TEST(DWRender, AnEditorDragRendersQuicklyAndWaitsAtMost200ms) {
         if (c.gated) rig.wire(edited, rig.camera);
         DWView& view = rig.make_view();
         view.set_render_settings(quality(true), 3);
-        // The gated render never finishes: it is in flight when the drag starts.
+        // The gated render never finishes while the gate is shut; it may be in
+        // flight when the drag starts.
         if (c.gated) {
             view.update();
         } else {
             ASSERT_TRUE(rig.settle());
         }
+        EXPECT_EQ(view.poll_period(), 0.25);
         // One drag step of an on-canvas editor.
         view.set_partial_node(true, edited->serial());
         view.request_update(false);
@@ -329,11 +334,27 @@ TEST(DWRender, AnEditorDragRendersQuicklyAndWaitsAtMost200ms) {
         const auto start = std::chrono::steady_clock::now();
         view.update();
         const auto waited = std::chrono::steady_clock::now() - start;
-        EXPECT_LT(waited, std::chrono::milliseconds(300));
+        EXPECT_LT(waited, std::chrono::milliseconds(50));
         DWRenderedImageGlyph& image = rig.image();
         EXPECT_TRUE(image.interactive());
-        EXPECT_EQ(image.have_image(), c.collected);
+        EXPECT_EQ(view.poll_period(), 0.002);
         ASSERT_NE(image.job(), nullptr);
+        if (c.gated) {
+            // The quick render starts at once, or on the first poll after a
+            // render in flight from before the drag has ended.
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (image.job()->state() != Job::kRunning && std::chrono::steady_clock::now() < end) {
+                view.timer_tick();
+                sleep_ms(1);
+            }
+            ASSERT_EQ(image.job()->state(), Job::kRunning);
+            EXPECT_TRUE(image.job()->started_quick());
+            EXPECT_EQ(view.poll_period(), 0.002);
+        } else {
+            ASSERT_TRUE(rig.collect_render());
+            EXPECT_EQ(view.poll_period(), 0.25);
+        }
+        EXPECT_EQ(image.have_image(), c.collected);
         if (!c.gated) {
             // The edited node alone does its work in the quick render.
             EXPECT_TRUE(image.job()->started_quick());
@@ -345,22 +366,22 @@ TEST(DWRender, AnEditorDragRendersQuicklyAndWaitsAtMost200ms) {
         view.clear_partial_node(false);
         view.update();
         EXPECT_FALSE(image.interactive());
+        EXPECT_EQ(view.poll_period(), 0.25);
         ASSERT_TRUE(rig.settle());
         EXPECT_FALSE(image.job()->started_quick());
     }
 }
 
-// A drag step's wait for the quick render: a render finished already is taken
-// at once, and a new one starts as soon as a cancelled one still running on
-// the worker has ended, inside the 200 ms.
+// What a drag step does with the render it finds: a finished one is taken at
+// once; one from before the drag still running is cancelled, and the quick
+// render starts on the first poll after it has ended.
 TEST(DWRender, ADragStepTakesAFinishedRenderAtOnceAndStartsAfterACancelledOneEnds) {
     struct Case {
         const char* name;
         int render_ms;
-        bool cancel_running;
-        int most_ms;
+        bool running;
     };
-    for (const Case c : {Case{"finished", 0, false, 15}, Case{"after a cancelled one", 40, true, 200}}) {
+    for (const Case c : {Case{"finished", 0, false}, Case{"a render from before the drag running", 40, true}}) {
         SCOPED_TRACE(c.name);
         Rig rig;
         auto* source = imagetest::add_node<dwtest::DelaySource>(*rig.scene.graph());
@@ -368,31 +389,90 @@ TEST(DWRender, ADragStepTakesAFinishedRenderAtOnceAndStartsAfterACancelledOneEnd
         DWView& view = rig.make_view();
         view.set_render_settings(quality(true), 3);
         ASSERT_TRUE(rig.settle());
-        view.set_partial_node(true, source->serial());
-        view.update();
         DWRenderedImageGlyph& image = rig.image();
-        ASSERT_TRUE(image.interactive());
         source->render_ms = c.render_ms;
         source->abortable = false;
-        image.restart(true);
-        image.tick(true);
-        if (c.cancel_running) {
-            // The next drag step cancels the render while the worker runs it on.
+        if (c.running) {
+            image.restart(false);
+            image.tick(true);
             ASSERT_TRUE(rig.wait_state(Job::kRunning));
-            image.restart(true);
-            ASSERT_EQ(image.job()->state(), Job::kCancelRequested);
+        }
+        view.set_partial_node(true, source->serial());
+        view.request_update(false);
+        const auto start = std::chrono::steady_clock::now();
+        view.update();
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(waited, std::chrono::milliseconds(15));
+        ASSERT_TRUE(image.interactive());
+        if (c.running) {
+            EXPECT_EQ(image.job()->state(), Job::kCancelRequested);
+            ASSERT_TRUE(rig.wait_state(Job::kCancelled));
+            const int started = image.renders_started();
+            view.timer_tick();
+            EXPECT_EQ(image.renders_started(), started + 1);
+            EXPECT_TRUE(image.job()->started_quick());
         } else {
             ASSERT_TRUE(rig.wait_state(Job::kDone));
+            EXPECT_TRUE(image.tick(false));
+            EXPECT_TRUE(image.have_image());
         }
-        const auto start = std::chrono::steady_clock::now();
-        const bool collected = image.tick(false);
-        const auto waited = std::chrono::steady_clock::now() - start;
-        EXPECT_TRUE(collected);
-        EXPECT_TRUE(image.have_image());
-        EXPECT_LT(waited, std::chrono::milliseconds(c.most_ms));
         view.clear_partial_node(false);
         ASSERT_TRUE(rig.settle());
     }
+}
+
+// Drag steps that come faster than the quick render: the render started with
+// its change is let finish and shown, the newer change waiting for it; the
+// render started late for the changes that waited gives way to a change within
+// a frame of its start, and the one started for that change is let finish.
+TEST(DWRender, DragStepsFasterThanTheQuickRenderStillShowImages) {
+    Rig rig;
+    auto* source = imagetest::add_node<dwtest::DelaySource>(*rig.scene.graph());
+    rig.wire(source, rig.camera);
+    DWView& view = rig.make_view();
+    view.set_render_settings(quality(true), 3);
+    ASSERT_TRUE(rig.settle());
+    DWRenderedImageGlyph& image = rig.image();
+    source->render_ms = 150;
+    view.set_partial_node(true, source->serial());
+    auto drag_step = [&] {
+        view.request_update(false);
+        view.update();
+    };
+    drag_step();
+    const int first = image.renders_started();
+    ASSERT_TRUE(rig.wait_state(Job::kRunning));
+    sleep_ms(30);
+    // The render has run for more than a frame: the step leaves it running.
+    drag_step();
+    EXPECT_EQ(image.job()->state(), Job::kRunning);
+    EXPECT_TRUE(image.restart_pending());
+    ASSERT_TRUE(rig.wait_state(Job::kDone));
+    // Its image shows while the waiting change's render, started at once, runs.
+    EXPECT_TRUE(view.timer_tick());
+    EXPECT_EQ(image.collected_render(), first);
+    EXPECT_NE(image.previous_image(), nullptr);
+    EXPECT_FALSE(image.have_image());
+    EXPECT_EQ(image.renders_started(), first + 1);
+    // That render started late for its change: the next step replaces it.
+    ASSERT_TRUE(rig.wait_state(Job::kRunning));
+    drag_step();
+    EXPECT_EQ(image.job()->state(), Job::kCancelRequested);
+    ASSERT_TRUE(rig.wait_state(Job::kCancelled));
+    view.timer_tick();
+    EXPECT_EQ(image.renders_started(), first + 2);
+    ASSERT_TRUE(rig.wait_state(Job::kRunning));
+    sleep_ms(30);
+    drag_step();
+    EXPECT_EQ(image.job()->state(), Job::kRunning);
+    ASSERT_TRUE(rig.wait_state(Job::kDone));
+    EXPECT_TRUE(view.timer_tick());
+    EXPECT_EQ(image.collected_render(), first + 2);
+    ASSERT_TRUE(rig.collect_render());
+    EXPECT_EQ(image.collected_render(), first + 3);
+    EXPECT_TRUE(image.have_image());
+    view.clear_partial_node(false);
+    ASSERT_TRUE(rig.settle());
 }
 
 TEST(DWRender, AGraphEditDuringARenderStopsTheRenderBeforeTheNodeGoes) {
