@@ -15,6 +15,7 @@
 #include "CCorrectorCellData.h"
 #include "CCorrectorSubColumn.h"
 #include "CCorrectorViews.h"
+#include "ColourGraph.h"
 #include "ColCorrectLibrary.h"
 #include "Column.h"
 #include "GraphCP.h"
@@ -60,11 +61,15 @@ struct CorrectorSheet {
         column->add_sub_column(track, nullptr);
         sheet.add_column(column, nullptr);
         track->adopt_frame_count(kFrames);
+        const ColourGraph straight;
         for (int f = 1; f <= kFrames; ++f) {
             auto* d = dynamic_cast<CCorrectorCellData*>(track->make_key_at(f)->data());
             const bool neutral = f % 2 == 0;
             d->factor = neutral ? 0.0 : 0.25;
-            // Graph mode: a bent green curve makes the key do something.
+            // A new key copies the one held before it, bent curve and all: the
+            // neutral keys take the straight one back. Graph mode: a bent green
+            // curve makes the key do something.
+            d->set_curve(CCorrectorCellData::kGreen, straight);
             if (!neutral) d->curve(CCorrectorCellData::kGreen)->get_cp(1)->point.y = 0.5;
         }
         root = std::make_unique<XSheetView>(&sheet);
@@ -80,8 +85,42 @@ struct CorrectorSheet {
     std::vector<KeyCellView*> views;
 };
 
+// The peer's drawing of frame f's row.
+void peer_box(QPainter& p, int f, const CellRect& r, const QColor& box, const QColor& line) {
+    p.fillRect(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0, box);
+    if (f % 2 == 0) p.fillRect(r.x0, (r.y0 + r.y1) / 2, r.x1 - r.x0, 1, line);
+}
+
+const QColor& peer_box_colour() {
+    static const QColor c = QColor::fromRgbF(0.75, 0.75, 0.75);
+    return c;
+}
+
+// Every row of the track drawn by its view and by the peer, one under the
+// other with no wrapping, gives the same pixels: the same boxes and lines in
+// the same colours.
+bool draws_as_peer(const CorrectorSheet& s) {
+    QImage ours(kBoxWidth, kFrames * kRow, QImage::Format_RGB32), peer(ours.size(), QImage::Format_RGB32);
+    ours.fill(Qt::white);
+    peer.fill(Qt::white);
+    QPainter p(&ours), q(&peer);
+    QPainterCells cells(p);
+    for (int f = 1; f <= kFrames; ++f) {
+        const CellRect r{0, (f - 1) * kRow, kBoxWidth, f * kRow};
+        s.views[static_cast<std::size_t>(f - 1)]->draw(r, cells);
+        peer_box(q, f, r, peer_box_colour(), Qt::black);
+    }
+    p.end();
+    q.end();
+    return ours == peer;
+}
+
 void BM_CorrectorKeyViewsRepaint(benchmark::State& state) {
     CorrectorSheet s(static_cast<int>(state.range(0)));
+    if (!draws_as_peer(s)) {
+        state.SkipWithError("the views do not draw what the peer draws");
+        return;
+    }
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
     for (auto _ : state) {
         QPainter p(&image);
@@ -99,14 +138,10 @@ BENCHMARK(BM_CorrectorKeyViewsRepaint)->Arg(CCorrectorSubColumn::kRGB)->Arg(CCor
 void BM_QPainterCorrectorKeyBoxes(benchmark::State& state) {
     ensure_bench_app();
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    const QColor box = QColor::fromRgbF(0.75, 0.75, 0.75), line(Qt::black);
+    const QColor box = peer_box_colour(), line(Qt::black);
     for (auto _ : state) {
         QPainter p(&image);
-        for (int f = 1; f <= kFrames; ++f) {
-            const CellRect r = row_of(f);
-            p.fillRect(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0, box);
-            if (f % 2 == 0) p.fillRect(r.x0, (r.y0 + r.y1) / 2, r.x1 - r.x0, 1, line);
-        }
+        for (int f = 1; f <= kFrames; ++f) peer_box(p, f, row_of(f), box, line);
         p.end();
         benchmark::DoNotOptimize(image.constBits());
     }
