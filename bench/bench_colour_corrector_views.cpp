@@ -29,16 +29,33 @@ namespace {
 
 constexpr int kFrames = 10000, kWidth = 200, kHeight = 1000, kRow = 14, kBoxWidth = 20;
 
-// Fills through a QPainter, as the sheet window's cell painter does.
+// Fills through a QPainter, as the sheet window's cell painter does. The
+// QColors of the last two colours asked for are kept: the views hand in a few
+// fixed colours, a box's and the line's across it in turn.
 class QPainterCells : public CellPainter {
 public:
     explicit QPainterCells(QPainter& p) : p_(p) {}
     void fill_rect(int x, int y, int width, int height, const QORColour& c) override {
-        p_.fillRect(x, y, width, height, QColor::fromRgbF(c.red(), c.green(), c.blue()));
+        p_.fillRect(x, y, width, height, qcolour(c));
     }
 
 private:
+    struct Made {
+        float red = -1.0f, green = -1.0f, blue = -1.0f;
+        QColor colour;
+    };
+    const QColor& qcolour(const QORColour& c) {
+        for (const Made& m : made_)
+            if (m.red == c.red() && m.green == c.green() && m.blue == c.blue()) return m.colour;
+        Made& m = made_[next_];
+        next_ ^= 1;
+        m = {c.red(), c.green(), c.blue(), QColor::fromRgbF(c.red(), c.green(), c.blue())};
+        return m.colour;
+    }
+
     QPainter& p_;
+    Made made_[2];
+    int next_ = 0;
 };
 
 // The rows wrap round the image, as scrolling would bring them.
