@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPainter>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -57,6 +58,16 @@ private:
     Made made_[2];
     int next_ = 0;
 };
+
+// The image both sides draw into: one buffer on a cache-line boundary, so
+// that neither gains or loses by where its rows happen to fall in the lines.
+QImage& sheet_image() {
+    static constexpr std::size_t kBytes = std::size_t(kWidth) * kHeight * 4;
+    static_assert(kBytes % 64 == 0);
+    static auto* bits = static_cast<uchar*>(std::aligned_alloc(64, kBytes));
+    static QImage image(bits, kWidth, kHeight, kWidth * 4, QImage::Format_RGB32);
+    return image;
+}
 
 // The rows wrap round the image, as scrolling would bring them.
 CellRect row_of(int frame) {
@@ -138,7 +149,7 @@ void BM_CorrectorKeyViewsRepaint(benchmark::State& state) {
         state.SkipWithError("the views do not draw what the peer draws");
         return;
     }
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    QImage& image = sheet_image();
     for (auto _ : state) {
         QPainter p(&image);
         QPainterCells cells(p);
@@ -154,7 +165,7 @@ BENCHMARK(BM_CorrectorKeyViewsRepaint)->Arg(CCorrectorSubColumn::kRGB)->Arg(CCor
 // The same key boxes (light grey for keys) and the black line across every other one.
 void BM_QPainterCorrectorKeyBoxes(benchmark::State& state) {
     ensure_bench_app();
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    QImage& image = sheet_image();
     const QColor box = peer_box_colour(), line(Qt::black);
     for (auto _ : state) {
         QPainter p(&image);
