@@ -32,7 +32,9 @@ public:
     virtual bool begins_text_edit() const { return true; }
     virtual int preferred_width() const { return 0; }
     virtual void draw_box(const CellRect& r, CellPainter& painter);
-    virtual QORColour colour_for(int state, bool selected) const;
+    // The box's colour in the cell state: one of the sheet's fixed colours,
+    // kept for the run, so that a repaint makes none.
+    virtual const QORColour& colour_for(int state, bool selected) const;
     // The inspector back-end of the cell; none by default.
     virtual KeyCellInspector* inspector() const { return nullptr; }
     // The "Timing" back-end of the cell: the shared one with the curve graph

@@ -39,6 +39,15 @@ KeyEditServices& services_slot() {
     return services;
 }
 
+// A box's grey, bluer when selected.
+QORColour box_colour(double grey, bool selected) {
+    return selected ? QORColour(grey * 0.6, grey * 0.6, grey) : QORColour(grey);
+}
+
+// By key row (any other, the key's own) and selection.
+const QORColour box_colours[2][2] = {{box_colour(0.875, false), box_colour(0.875, true)},
+                                     {box_colour(0.75, false), box_colour(0.75, true)}};
+
 }  // namespace
 
 void install_timing_inspector_maker(TimingInspectorMaker maker) { timing_maker_slot() = maker; }
@@ -56,12 +65,11 @@ void KeyCellView::draw_box(const CellRect& r, CellPainter& painter) {
     const int state = cell_ != nullptr && cell_->subcolumn() != nullptr ? cell_->subcolumn()->cell_state_at(cell_->frame())
                                                                        : kStateKey;
     painter.fill_rect(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0, colour_for(state, selected()));
-    if (is_empty()) painter.fill_rect(r.x0, (r.y0 + r.y1) / 2, r.x1 - r.x0, 1, QORColour(0.0));
+    if (is_empty()) painter.fill_rect(r.x0, (r.y0 + r.y1) / 2, r.x1 - r.x0, 1, colour_black);
 }
 
-QORColour KeyCellView::colour_for(int state, bool is_selected) const {
-    const double grey = state == kStateKey ? 0.75 : 0.875;
-    return is_selected ? QORColour(grey * 0.6, grey * 0.6, grey) : QORColour(grey);
+const QORColour& KeyCellView::colour_for(int state, bool is_selected) const {
+    return box_colours[state == kStateKey ? 1 : 0][is_selected ? 1 : 0];
 }
 
 void install_inspected_columns(InspectedColumns list) { inspected_columns_slot() = list; }

@@ -3,6 +3,7 @@
 // across it when the key changes nothing) and opens the correction panel.
 #pragma once
 #include "BaseCellView.h"
+#include "BlockAllocator.h"
 #include "SubColumnView.h"
 
 class KeyCell;
@@ -13,7 +14,11 @@ public:
     SubColumnInspector* inq_column_ui() override;
 };
 
-class CCorrectorKeyCellView : public KeyExposureView {
+// Final: its own drawing calls (the box, its colour, the neutral test, the
+// contents) are bound when built, not looked up per row. The views come from
+// one pool, so that a track's views, made in frame order, lie side by side
+// and a repaint walks them in address order.
+class CCorrectorKeyCellView final : public KeyExposureView, public PooledNode<CCorrectorKeyCellView, 512> {
 public:
     using KeyExposureView::KeyExposureView;
     // The box in the cell's selection state, then the contents; nothing when not shown.

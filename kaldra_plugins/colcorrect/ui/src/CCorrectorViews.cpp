@@ -53,7 +53,7 @@ void CCorrectorKeyCellView::draw(const CellRect& r, CellPainter& painter) {
 void CCorrectorKeyCellView::draw_box(const CellRect& r, CellPainter& painter) {
     // A key's own row is always in the key state: no search of the track for it.
     painter.fill_rect(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0, colour_for(kStateKey, selected()));
-    if (is_empty()) painter.fill_rect(r.x0, (r.y0 + r.y1) / 2, r.x1 - r.x0, 1, QORColour(0.0));
+    if (is_empty()) painter.fill_rect(r.x0, (r.y0 + r.y1) / 2, r.x1 - r.x0, 1, colour_black);
 }
 
 void CCorrectorKeyCellView::draw_foreground(GraphicCanvasPainter& p, const QORRectangle& r, int mode) {
