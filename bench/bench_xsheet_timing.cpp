@@ -1,8 +1,9 @@
 // Repeating keys to the end of a long scene and retiming many keys on 2's,
 // each with its undo and redo, beside QUndoStack pushing QUndoCommands that
-// make the same edits on a plain vector of cells. The key counts double so
-// that the times show whether an edit grows with the sheet (no per-insert
-// rescans).
+// make the same edits on a plain vector of cells. Ours tells its attached
+// views once per step; the peer's stack tells a connected view once per step
+// too. The key counts double so that the times show whether an edit grows
+// with the sheet (no per-insert rescans).
 #include <benchmark/benchmark.h>
 
 #include <QUndoCommand>
@@ -125,6 +126,8 @@ void BM_QUndoStackRepeatToEnd(benchmark::State& state) {
         state.PauseTiming();
         std::vector<PlainCell> cells = plain_cells(keys);
         QUndoStack stack;
+        int notices = 0;
+        QObject::connect(&stack, &QUndoStack::indexChanged, [&notices](int) { ++notices; });
         state.ResumeTiming();
         stack.beginMacro("Repeat");
         for (int pass = 1;; ++pass) {
@@ -136,6 +139,7 @@ void BM_QUndoStackRepeatToEnd(benchmark::State& state) {
         stack.undo();
         stack.redo();
         benchmark::DoNotOptimize(cells.size());
+        benchmark::DoNotOptimize(notices);
     }
     state.SetItemsProcessed(state.iterations() * frames);
 }
@@ -182,6 +186,8 @@ void BM_QUndoStackRetimeOnTwos(benchmark::State& state) {
         state.PauseTiming();
         std::vector<PlainCell> cells = plain_cells(keys);
         QUndoStack stack;
+        int notices = 0;
+        QObject::connect(&stack, &QUndoStack::indexChanged, [&notices](int) { ++notices; });
         state.ResumeTiming();
         std::vector<int> before, after;
         for (const PlainCell& c : cells) {
@@ -192,6 +198,7 @@ void BM_QUndoStackRetimeOnTwos(benchmark::State& state) {
         stack.undo();
         stack.redo();
         benchmark::DoNotOptimize(cells.back().frame);
+        benchmark::DoNotOptimize(notices);
     }
     state.SetItemsProcessed(state.iterations() * keys);
 }
