@@ -9,6 +9,7 @@
 #include <QUndoCommand>
 #include <QUndoStack>
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -101,23 +102,33 @@ std::vector<PlainCell> plain_cells(int n) {
     return cells;
 }
 
+// As a key inserted into a track, the cell before it is cut to end before it,
+// and given its length back on undo.
 class InsertCell : public QUndoCommand {
 public:
     InsertCell(std::vector<PlainCell>& cells, PlainCell cell) : cells_(cells), cell_(cell) {}
     void redo() override {
         auto at = std::lower_bound(cells_.begin(), cells_.end(), cell_.frame,
                                    [](const PlainCell& c, int f) { return c.frame < f; });
-        cells_.insert(at, cell_);
+        at = cells_.insert(at, cell_);
+        if (at != cells_.begin()) {
+            PlainCell& previous = *std::prev(at);
+            previous_length_ = previous.length;
+            previous.length = std::min(previous.length, cell_.frame - previous.frame - 1);
+        }
     }
     void undo() override {
         auto at = std::lower_bound(cells_.begin(), cells_.end(), cell_.frame,
                                    [](const PlainCell& c, int f) { return c.frame < f; });
-        if (at != cells_.end() && at->frame == cell_.frame) cells_.erase(at);
+        if (at == cells_.end() || at->frame != cell_.frame) return;
+        if (at != cells_.begin()) std::prev(at)->length = previous_length_;
+        cells_.erase(at);
     }
 
 private:
     std::vector<PlainCell>& cells_;
     PlainCell cell_;
+    int previous_length_ = 0;
 };
 
 void BM_QUndoStackRepeatToEnd(benchmark::State& state) {
