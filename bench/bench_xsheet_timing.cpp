@@ -1,13 +1,15 @@
 // Repeating keys to the end of a long scene and retiming many keys on 2's,
 // each with its undo and redo, beside QUndoStack pushing QUndoCommands that
-// make the same edits on a plain vector of cells. The key counts double so
-// that the times show whether an edit grows with the sheet (no per-insert
-// rescans).
+// make the same edits on a plain vector of cells. Ours tells its attached
+// views once per step; the peer's stack tells a connected view once per step
+// too. The key counts double so that the times show whether an edit grows
+// with the sheet (no per-insert rescans).
 #include <benchmark/benchmark.h>
 
 #include <QUndoCommand>
 #include <QUndoStack>
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -100,23 +102,33 @@ std::vector<PlainCell> plain_cells(int n) {
     return cells;
 }
 
+// As a key inserted into a track, the cell before it is cut to end before it,
+// and given its length back on undo.
 class InsertCell : public QUndoCommand {
 public:
     InsertCell(std::vector<PlainCell>& cells, PlainCell cell) : cells_(cells), cell_(cell) {}
     void redo() override {
         auto at = std::lower_bound(cells_.begin(), cells_.end(), cell_.frame,
                                    [](const PlainCell& c, int f) { return c.frame < f; });
-        cells_.insert(at, cell_);
+        at = cells_.insert(at, cell_);
+        if (at != cells_.begin()) {
+            PlainCell& previous = *std::prev(at);
+            previous_length_ = previous.length;
+            previous.length = std::min(previous.length, cell_.frame - previous.frame - 1);
+        }
     }
     void undo() override {
         auto at = std::lower_bound(cells_.begin(), cells_.end(), cell_.frame,
                                    [](const PlainCell& c, int f) { return c.frame < f; });
-        if (at != cells_.end() && at->frame == cell_.frame) cells_.erase(at);
+        if (at == cells_.end() || at->frame != cell_.frame) return;
+        if (at != cells_.begin()) std::prev(at)->length = previous_length_;
+        cells_.erase(at);
     }
 
 private:
     std::vector<PlainCell>& cells_;
     PlainCell cell_;
+    int previous_length_ = 0;
 };
 
 void BM_QUndoStackRepeatToEnd(benchmark::State& state) {
@@ -125,6 +137,8 @@ void BM_QUndoStackRepeatToEnd(benchmark::State& state) {
         state.PauseTiming();
         std::vector<PlainCell> cells = plain_cells(keys);
         QUndoStack stack;
+        int notices = 0;
+        QObject::connect(&stack, &QUndoStack::indexChanged, [&notices](int) { ++notices; });
         state.ResumeTiming();
         stack.beginMacro("Repeat");
         for (int pass = 1;; ++pass) {
@@ -136,6 +150,7 @@ void BM_QUndoStackRepeatToEnd(benchmark::State& state) {
         stack.undo();
         stack.redo();
         benchmark::DoNotOptimize(cells.size());
+        benchmark::DoNotOptimize(notices);
     }
     state.SetItemsProcessed(state.iterations() * frames);
 }
@@ -182,6 +197,8 @@ void BM_QUndoStackRetimeOnTwos(benchmark::State& state) {
         state.PauseTiming();
         std::vector<PlainCell> cells = plain_cells(keys);
         QUndoStack stack;
+        int notices = 0;
+        QObject::connect(&stack, &QUndoStack::indexChanged, [&notices](int) { ++notices; });
         state.ResumeTiming();
         std::vector<int> before, after;
         for (const PlainCell& c : cells) {
@@ -192,6 +209,7 @@ void BM_QUndoStackRetimeOnTwos(benchmark::State& state) {
         stack.undo();
         stack.redo();
         benchmark::DoNotOptimize(cells.back().frame);
+        benchmark::DoNotOptimize(notices);
     }
     state.SetItemsProcessed(state.iterations() * keys);
 }

@@ -67,6 +67,16 @@ int BaseCellList::count() const {
 BaseCell* BaseCellList::find_from_cursor(int f) {
     BaseCell* c = cursor_.load(std::memory_order_relaxed);
     if (c == nullptr) c = head_;
+    // From an end instead when f is nearer to it in frames than the cursor
+    // is (a look-up at the start of a track whose cursor was left at the end).
+    // From the head the walk runs forward, past every cell of frame f.
+    const long long to_f = static_cast<long long>(f) - c->frame();
+    if (to_f < 0 && static_cast<long long>(f) - head_->frame() < -to_f) {
+        c = head_;
+        while (c->next_ && c->next_->frame() <= f) c = c->next_;
+    } else if (to_f > 0 && static_cast<long long>(tail_->frame()) - f < to_f) {
+        c = tail_;
+    }
     if (c->frame() < f) {
         while (c->next_ && c->next_->frame() <= f) c = c->next_;
     } else if (c->frame() > f) {

@@ -396,6 +396,9 @@ void SubColumn::begin_batch() {
 
 void SubColumn::batch_note(int a, int b) {
     if (a > b) std::swap(a, b);
+    // Inside the run already (a key's notices during a move of its run):
+    // nothing to store.
+    if (run_low_ <= a && b <= run_high_) return;
     // Most edits change frames next to the last ones: the run grows in place.
     if (run_low_ <= run_high_ && static_cast<long long>(a) <= static_cast<long long>(run_high_) + 1 &&
         static_cast<long long>(b) + 1 >= run_low_) {
@@ -495,45 +498,52 @@ bool SubColumn::paste_keys(int f, KeyCell** cells, int n) {
 bool SubColumn::move_keys_in_place(const IntBuffer& old_frames, const IntBuffer& new_frames, int n) {
     // Only a run of neighbouring keys whose new frames keep their order and
     // stay between the run's neighbours: the list then keeps its links.
-    auto* first = n > 0 ? static_cast<KeyCell*>(keys_.at(old_frames.at(0))) : nullptr;
+    // Both buffers hold at least n frames.
+    const int* from = old_frames.data;
+    const int* to = new_frames.data;
+    auto* first = n > 0 ? static_cast<KeyCell*>(keys_.at(from[0])) : nullptr;
     if (first == nullptr) return false;
     KeyCell* last = first;
     for (int i = 1; i < n; ++i) {
         last = last->next_key();
-        if (last == nullptr || last->frame() != old_frames.at(i) || new_frames.at(i) <= new_frames.at(i - 1)) return false;
+        if (last == nullptr || last->frame() != from[i] || to[i] <= to[i - 1]) return false;
     }
     KeyCell* before = first->previous_key();
     KeyCell* after = last->next_key();
-    if ((before != nullptr && new_frames.at(0) <= before->frame()) ||
-        (after != nullptr && new_frames.at(n - 1) >= after->frame()))
+    if ((before != nullptr && to[0] <= before->frame()) || (after != nullptr && to[n - 1] >= after->frame()))
         return false;
     // Every frame from the run's first key to the end of its last one's
     // exposure, before and after, is told as one run.
-    const long long low = std::min(first->frame(), new_frames.at(0));
+    const long long low = std::min(first->frame(), to[0]);
     long long high = static_cast<long long>(last->frame()) + last->length();
     // The keys' own notices fall inside that run: noted first, they join it
     // in place instead of piling up one run per key.
     begin_batch();
-    batch_note(static_cast<int>(low), static_cast<int>(std::min<long long>(std::max<long long>(high, new_frames.at(n - 1)),
-                                                                         std::numeric_limits<int>::max())));
+    batch_note(static_cast<int>(low),
+               static_cast<int>(std::min<long long>(std::max<long long>(high, to[n - 1]), std::numeric_limits<int>::max())));
+    // One walk of the run: a key's length needs only its own frame and the
+    // next key's, so each key is settled as soon as the next one has moved.
     if (before != nullptr) before->flush_inbetweens();
-    KeyCell* k = first;
-    for (int i = 0; i < n; ++i, k = k->next_key()) {
-        k->flush_inbetweens();
-        k->set_frame(new_frames.at(i));
-    }
+    first->flush_inbetweens();
+    first->set_frame(to[0]);
     if (before != nullptr) {
         before->update_length();
         before->changed();
         before->flush_inbetweens();
     }
-    k = first;
-    for (int i = 0; i < n; ++i, k = k->next_key()) {
+    KeyCell* k = first;
+    for (int i = 0; i < n; ++i) {
+        KeyCell* next = k->next_key();
+        if (i + 1 < n) {
+            next->flush_inbetweens();
+            next->set_frame(to[i + 1]);
+        }
         // A new length already marked the key changed.
         const int was = k->length();
         k->update_length();
         if (k->length() == was) k->changed();
         k->flush_inbetweens();
+        k = next;
     }
     high = std::max(high, static_cast<long long>(last->frame()) + last->length());
     changed_range(static_cast<int>(low), static_cast<int>(std::min<long long>(high, std::numeric_limits<int>::max())));

@@ -49,9 +49,12 @@ TEST(CellList, InsertKeepsFrameOrderAndPutsEqualFramesLater) {
     EXPECT_EQ(ids, (std::vector<int>{2, 5, 1, 4, 3}));
     EXPECT_EQ(list.tail(), cells[2]);
     EXPECT_EQ(list.index_of(cells[3]), 4);
-    // Walking forward onto frame 5 ends on the later of the two.
+    // Walking forward onto frame 5 ends on the later of the two, and so does
+    // a look-up of frame 1 from the tail, nearer to the head.
     list.find(1);
     EXPECT_EQ(list.find(5), cells[3]);
+    list.find(9);
+    EXPECT_EQ(list.find(1), cells[4]);
 
     EXPECT_EQ(list.remove(cells[2]), cells[2]);
     EXPECT_EQ(list.tail(), cells[3]);

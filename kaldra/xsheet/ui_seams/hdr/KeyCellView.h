@@ -8,6 +8,7 @@
 
 class KeyCell;
 class KeyCellInspector;
+class SubColumnView;
 class KeyCellTimingInspector_PBC;
 
 // Answers one of the two shared timing back-ends (with or without the curve
@@ -44,6 +45,9 @@ public:
     KeyCell* cell() const { return cell_; }
     // Views that edit in place finish the edit when deselected.
     virtual void set_selected(bool s) { selected_ = s; }
+    // The sub-column view now holding it (null when taken out); views that
+    // keep no holder ignore it.
+    virtual void set_owner(SubColumnView*) {}
     bool shown() const { return shown_; }
     void set_shown(bool s) { shown_ = s; }
 

@@ -93,6 +93,10 @@ public:
     // registry has a factory (or the factory answers null).
     SubColumnView* make_subcolumn_view(QORString class_name, SubColumn* subcolumn, SubColumnView* parent);
     KeyCellView* make_key_cell_view(const QORString& class_name, BaseCell* cell, SubColumnView* holder, int frame);
+    // The same by a C string: a sheet makes one view per key, mostly of one
+    // class, so the factory found last on this thread is used again while no
+    // key-cell view was registered since.
+    KeyCellView* make_key_cell_view(const char* class_name, BaseCell* cell, SubColumnView* holder, int frame);
     XSNodeColumnUI* make_node_column_ui(QORString class_name);
 
 private:
@@ -115,6 +119,7 @@ void register_key_cell_view(KeyCellViewFactory* factory, QORString class_name);
 void register_node_column_ui(NodeColumnUIFactory* factory, QORString class_name);
 SubColumnView* make_subcolumn_view(QORString class_name, SubColumn* subcolumn, SubColumnView* parent);
 KeyCellView* make_key_cell_view(QORString class_name, BaseCell* cell, SubColumnView* holder, int frame);
+KeyCellView* make_key_cell_view(const char* class_name, BaseCell* cell, SubColumnView* holder, int frame);
 XSNodeColumnUI* make_node_column_ui(QORString class_name);
 // By the object's own class name: the view of a sub-column under its column's
 // view, and that of a key cell at its frame with no holding view.

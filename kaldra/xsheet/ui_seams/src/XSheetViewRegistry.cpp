@@ -1,5 +1,8 @@
 #include "XSheetViewRegistry.h"
 
+#include <atomic>
+#include <string>
+
 #include "BaseCell.h"
 #include "ClassDescriptor.h"
 #include "ClassManager.h"
@@ -13,6 +16,19 @@ PendingUpdatesFlag& pending_flag() {
     static PendingUpdatesFlag flag;
     return flag;
 }
+
+// Moves on every key-cell view registration: a kept factory is good only
+// while it has not moved.
+std::atomic<unsigned> key_cell_view_registrations{0};
+
+// The last key-cell view factory found on the thread and the name it was
+// found under.
+struct LastKeyCellViewFactory {
+    unsigned registrations = 0;
+    std::string class_name;
+    KeyCellViewFactory* factory = nullptr;
+};
+thread_local LastKeyCellViewFactory last_key_cell_view_factory;
 
 }  // namespace
 
@@ -40,6 +56,7 @@ void XSheetViewRegistry::register_subcolumn_view(SubColumnViewFactory* factory, 
 
 void XSheetViewRegistry::register_key_cell_view(KeyCellViewFactory* factory, QORString class_name) {
     put(*key_cell_views_, factory, class_name);
+    key_cell_view_registrations.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void XSheetViewRegistry::register_node_column_ui(NodeColumnUIFactory* factory, QORString class_name) {
@@ -70,7 +87,21 @@ SubColumnView* XSheetViewRegistry::make_subcolumn_view(QORString class_name, Sub
 
 KeyCellView* XSheetViewRegistry::make_key_cell_view(const QORString& class_name, BaseCell* cell, SubColumnView* holder,
                                                    int frame) {
-    auto* f = static_cast<KeyCellViewFactory*>(find(*key_cell_views_, class_name));
+    return make_key_cell_view(class_name.c_str(), cell, holder, frame);
+}
+
+KeyCellView* XSheetViewRegistry::make_key_cell_view(const char* class_name, BaseCell* cell, SubColumnView* holder,
+                                                   int frame) {
+    if (class_name == nullptr) class_name = "";
+    LastKeyCellViewFactory& last = last_key_cell_view_factory;
+    const unsigned registrations = key_cell_view_registrations.load(std::memory_order_acquire);
+    KeyCellViewFactory* f = last.factory;
+    if (f == nullptr || last.registrations != registrations || last.class_name != class_name) {
+        f = static_cast<KeyCellViewFactory*>(find(*key_cell_views_, QORString(class_name)));
+        last.registrations = registrations;
+        last.class_name = class_name;
+        last.factory = f;
+    }
     return f != nullptr ? f->make(cell, holder, frame) : nullptr;
 }
 
@@ -102,6 +133,10 @@ SubColumnView* make_subcolumn_view(QORString class_name, SubColumn* subcolumn, S
 }
 
 KeyCellView* make_key_cell_view(QORString class_name, BaseCell* cell, SubColumnView* holder, int frame) {
+    return XSheetViewRegistry::instance().make_key_cell_view(class_name, cell, holder, frame);
+}
+
+KeyCellView* make_key_cell_view(const char* class_name, BaseCell* cell, SubColumnView* holder, int frame) {
     return XSheetViewRegistry::instance().make_key_cell_view(class_name, cell, holder, frame);
 }
 

@@ -53,7 +53,10 @@ TEST(ViewRegistries, TheNearestRegisteredClassOnTheBaseChainWins) {
             EXPECT_EQ(view->cell(), c.cell);
         }
     }
-    // A second registration replaces the first.
+    // A second registration replaces the first, also for the name looked up last.
+    std::unique_ptr<KeyCellView> before(make_key_cell_view(&numeric));
+    ASSERT_NE(before, nullptr);
+    EXPECT_FALSE(before->is_empty());
     register_key_cell_view(new KeyCellViewFunction(make_empty), "KeyCell");
     std::unique_ptr<KeyCellView> view(make_key_cell_view(&numeric));
     ASSERT_NE(view, nullptr);

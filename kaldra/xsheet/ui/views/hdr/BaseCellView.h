@@ -58,7 +58,7 @@ public:
     SubColumnView* owner() const { return owner_; }
     // The sub-column view holding it; null while it is out of one (a removed
     // key's view kept by its undo record may outlive the view it came from).
-    void set_owner(SubColumnView* owner) { owner_ = owner; }
+    void set_owner(SubColumnView* owner) override { owner_ = owner; }
 
     // True while the canvas's cell text editor works on this view.
     bool editing() const { return editing_; }

@@ -38,7 +38,7 @@ KeyCellView* make_header(BaseCell* c, SubColumnView* owner, int) { return new Co
 }  // namespace
 
 BaseCellView::BaseCellView(BaseCell* cell, SubColumnView* owner)
-    : KeyCellView(dynamic_cast<KeyCell*>(cell)), cell_(cell), owner_(owner) {}
+    : KeyCellView(cell != nullptr && cell->is_key() ? static_cast<KeyCell*>(cell) : nullptr), cell_(cell), owner_(owner) {}
 
 XSheetTextStyle& BaseCellView::label_font() const {
     return owner_ != nullptr ? owner_->inq_cell_font() : XSheetTextStyle::cell_style();

@@ -1,14 +1,28 @@
 #include "RetimeKeysUndo.h"
 
+#include <algorithm>
+
 #include "IntBuffer.h"
 #include "SlotList.h"
 #include "SubColumn.h"
 #include "SubColumnView.h"
 
+namespace {
+
+// Sized once and copied whole, rather than grown an int at a time.
+void fill(IntBuffer& out, const std::vector<int>& frames) {
+    while (out.capacity < frames.size())
+        if (!out.grow()) return;
+    std::copy(frames.begin(), frames.end(), out.data);
+    out.length = static_cast<unsigned>(frames.size());
+}
+
+}  // namespace
+
 RetimeKeysUndo::RetimeKeysUndo(SubColumnView* view, const std::vector<int>& before, const std::vector<int>& after)
     : Change(true), view_(view) {
-    for (int f : before) before_.append(f);
-    for (int f : after) after_.append(f);
+    fill(before_, before);
+    fill(after_, after);
 }
 
 void RetimeKeysUndo::move(const IntBuffer& from, const IntBuffer& to) {

@@ -210,7 +210,7 @@ void SubColumnView::add_cell_view(BaseCell* cell, KeyCellView* view) {
     if (cell == nullptr || view == nullptr) return;
     cell_views_.emplace_back(cell, view);
     view_by_cell_.set(cell, view);
-    if (auto* held = dynamic_cast<BaseCellView*>(view)) held->set_owner(this);
+    view->set_owner(this);
     if (is_hidden()) {
         expand();
         if (parent_ != nullptr && parent_->inq_parent() != nullptr) {
@@ -233,7 +233,7 @@ KeyCellView* SubColumnView::remove_cell_view(BaseCell* cell) {
     if (KeySelection* s = inq_key_selection(); s != nullptr && s->contains(cell)) s->remove(cell);
     cell_views_.erase(std::next(it).base());
     view_by_cell_.erase(cell, view);
-    if (auto* held = dynamic_cast<BaseCellView*>(view)) held->set_owner(nullptr);
+    view->set_owner(nullptr);
     return view;
 }
 
