@@ -19,6 +19,7 @@
 
 #include "ByteChain.h"
 #include "ByteReader.h"
+#include "CellData.h"
 #include "ChangeManager.h"
 #include "ChangeRecorder.h"
 #include "Column.h"
@@ -80,31 +81,62 @@ void BM_KeyBundleCopyWriteRead(benchmark::State& state) {
 }
 BENCHMARK(BM_KeyBundleCopyWriteRead)->Unit(benchmark::kMillisecond);
 
-// What a key writes: its number, frame, data flag and data reference, then
-// length, hold, mode, step and curve reference.
+// A key's data as a key writes it: its label (a null reference when it has
+// none), a reference back to the key that owns it, and its flag.
+struct PeerData {
+    std::unique_ptr<QString> label;
+    qint32 flag;
+};
+
+// What a key writes: its number, frame, data flag and data, then length,
+// hold, mode, step and curve reference.
 struct PeerKey {
     qint64 id;
-    qint32 frame, no_data, data, length, hold, mode, step, curve;
+    qint32 frame, no_data;
+    std::unique_ptr<PeerData> data;
+    qint32 length, hold, mode, step, curve;
 };
 
 void BM_KeyBundleCopyWriteReadPeerQDataStream(benchmark::State& state) {
     KeySheet& s = key_sheet();
-    const QString names[] = {"XSheetKeyBundle", "ColumnKeyBundle", "SubColKeyBundle", "QORLinkedList", "KeyCell"};
+    const QString names[] = {"XSheetKeyBundle", "ColumnKeyBundle", "SubColKeyBundle", "KeyCell", "CellData"};
+    // A reference: 0 null, 1 a record, 2 the number of an object written before.
+    constexpr qint32 kNull = 0, kRecord = 1, kBack = 2;
     for (auto _ : state) {
         std::vector<std::unique_ptr<PeerKey>> copied;
         for (BaseCell* c = s.track->keys().head(); c != nullptr; c = c->next()) {
             auto* k = static_cast<KeyCell*>(c);
-            copied.push_back(std::make_unique<PeerKey>(PeerKey{k->id(), k->frame(), 0, 0, k->length(), k->hold_length(),
-                                                               k->mode(), k->step(), 0}));
+            std::unique_ptr<PeerData> data;
+            if (const CellData* d = k->stored_data())
+                data = std::make_unique<PeerData>(
+                    PeerData{d->label() != nullptr ? std::make_unique<QString>(d->label()->c_str()) : nullptr,
+                             d->flag() ? 1 : 0});
+            const qint32 no_data = data == nullptr ? 1 : 0;
+            copied.push_back(std::make_unique<PeerKey>(PeerKey{k->id(), k->frame(), no_data, std::move(data), k->length(),
+                                                               k->hold_length(), k->mode(), k->step(), 0}));
         }
         QByteArray bytes;
         {
             QDataStream out(&bytes, QIODevice::WriteOnly);
             for (const QString& n : names) out << n;
             out << qint32(1) << qint32(kKeys);
-            for (const auto& k : copied)
-                out << qint32(1) << qint32(4) << k->id << k->frame << k->no_data << k->data << k->length << k->hold
-                    << k->mode << k->step << k->curve;
+            // Objects are numbered as they are written: the bundles, then each
+            // key and its data.
+            qint32 number = 3;
+            for (const auto& k : copied) {
+                const qint32 key_number = number++;
+                out << kRecord << qint32(3) << k->id << k->frame << k->no_data;
+                if (k->data != nullptr) {
+                    ++number;
+                    out << kRecord << qint32(4);
+                    if (k->data->label != nullptr)
+                        out << kRecord << *k->data->label;
+                    else
+                        out << kNull;
+                    out << kBack << key_number << k->data->flag;
+                }
+                out << k->length << k->hold << k->mode << k->step << k->curve;
+            }
             out << qint32(0) << qint32(kKeys) << qint32(1) << qint32(2 * kKeys - 1);
         }
         QDataStream in(bytes);
@@ -113,16 +145,33 @@ void BM_KeyBundleCopyWriteReadPeerQDataStream(benchmark::State& state) {
         qint32 owns = 0, count = 0;
         in >> owns >> count;
         std::vector<std::unique_ptr<PeerKey>> read;
+        qint32 number = 3;
+        bool sound = true;
         for (qint32 i = 0; i < count; ++i) {
             qint32 flag = 0, cls = 0;
             auto k = std::make_unique<PeerKey>();
-            in >> flag >> cls >> k->id >> k->frame >> k->no_data >> k->data >> k->length >> k->hold >> k->mode >> k->step >>
-                k->curve;
+            const qint32 key_number = number++;
+            in >> flag >> cls >> k->id >> k->frame >> k->no_data;
+            if (k->no_data == 0) {
+                ++number;
+                k->data = std::make_unique<PeerData>();
+                qint32 label = 0, owner = 0, owner_number = 0;
+                in >> flag >> cls >> label;
+                if (label == kRecord) {
+                    k->data->label = std::make_unique<QString>();
+                    in >> *k->data->label;
+                }
+                // The data belongs to the key being read.
+                in >> owner >> owner_number >> k->data->flag;
+                sound = sound && owner == kBack && owner_number == key_number;
+            }
+            in >> k->length >> k->hold >> k->mode >> k->step >> k->curve;
             read.push_back(std::move(k));
         }
-        qint32 number = 0, total = 0, first = 0, last = 0;
-        in >> number >> total >> first >> last;
-        if (static_cast<int>(read.size()) != kKeys || total != kKeys) state.SkipWithError("the keys did not read back");
+        qint32 bundle_number = 0, total = 0, first = 0, last = 0;
+        in >> bundle_number >> total >> first >> last;
+        if (!sound || static_cast<int>(read.size()) != kKeys || total != kKeys)
+            state.SkipWithError("the keys did not read back");
         benchmark::DoNotOptimize(read.data());
     }
     state.SetItemsProcessed(state.iterations() * kKeys);

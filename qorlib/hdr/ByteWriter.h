@@ -44,9 +44,9 @@ private:
     void drop_buffer();
     ByteBuffer* buffer_ = nullptr;
     bool owns_ = false;
+    // The next byte written goes to room_; the block ends at room_end_ while
+    // the writer is open.
     char* start_ = nullptr;
-    char* current_ = nullptr;
-    char* end_ = nullptr;
     char* high_water_ = nullptr;
     bool closed_ = false;
 };

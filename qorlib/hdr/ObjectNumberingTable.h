@@ -28,6 +28,9 @@ public:
     // Enters ob under the next number and returns that number; -1 when memory
     // ran out (or ob is null).
     int enter(const void* ob);
+    // find, and when ob is not there enter as well (found false then): one
+    // walk of its probe sequence. -1 when memory ran out (or ob is null).
+    int find_or_enter(const void* ob, bool& found);
     // Takes the entry of ob with that number out again; the number stays used.
     void remove(const void* ob, int number);
     // Forgets every entry and restarts the numbering at 0.
@@ -59,6 +62,8 @@ private:
     };
     Probe probe_of(const void* ob) const;
     bool used(const Slot& s) const { return s.stamp == stamp_; }
+    // Whether one more entry would leave the table more than half taken.
+    bool full() const { return !slots_ || static_cast<std::size_t>(occupied_ + 1) * 2 > mask_ + 1; }
     // Allocates capacity slots (a power of two), all free; false when memory ran out.
     bool allocate(std::size_t capacity);
     // Moves the entries into new slots, dropping the marks of removed ones.

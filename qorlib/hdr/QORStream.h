@@ -123,7 +123,19 @@ public:
     virtual int write(const char*, int) { return 0; }
     virtual int needed_version() const { return 0; }
 
+    // The memory the next bytes written go to, for an encoder that forms a
+    // whole value there and then passes it with fill_room (to a point within
+    // it), sparing a call per value. Only while the stream's error is 0 (the
+    // bytes are then what write would put there).
+    char* room_bytes() const { return room_; }
+    char* room_bytes_end() const { return room_end_; }
+    void fill_room(char* to) { room_ = to; }
+
 protected:
     int error_ = 0;
     QORString sink_name_;
+    // [room_, room_end_): memory the next bytes written go to, for the sinks
+    // that write into memory; empty for the others and once a sink is closed.
+    char* room_ = nullptr;
+    char* room_end_ = nullptr;
 };

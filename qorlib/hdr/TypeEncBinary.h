@@ -6,7 +6,7 @@
 #pragma once
 #include "TypeEncoder.h"
 
-class TypeEncBinary : public TypeEncoder {
+class TypeEncBinary final : public TypeEncoder {
 public:
     explicit TypeEncBinary(ByteSink* sink) : TypeEncoder(sink) {}
 
@@ -41,6 +41,13 @@ protected:
     void end_record() override;
 
 private:
+    // Room for n bytes straight in the sink's memory, or null: the bytes then
+    // go through the sink's put and write.
+    unsigned char* room(int n) const {
+        char* at = sink_->room_bytes();
+        return error() == 0 && sink_->room_bytes_end() - at >= n ? reinterpret_cast<unsigned char*>(at) : nullptr;
+    }
+    void put_plain(char c);
     void write_integer(long long v);
     void write_counted(unsigned char tag, int tag_bits, const char* bytes, int n);
 };

@@ -3,6 +3,7 @@
 // All stacked streams share the sink's error cell. The codecs (text, binary)
 // decide only how values and record delimiters look.
 #pragma once
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -61,7 +62,15 @@ private:
     bool enter_object(const QORObject* ob, int& existing);
     void note_class(const ClassDescriptor* d);
     void leave_object();
-    static bool mark(std::vector<unsigned char>& flags, int index);
+    // Sets the flag of a class index; true when it was not set yet.
+    static bool mark(std::vector<unsigned char>& flags, int index) {
+        // Inline: every record marks its class twice.
+        if (index < 0 || static_cast<std::size_t>(index) >= flags.size()) return mark_outside(flags, index);
+        if (flags[static_cast<std::size_t>(index)] != 0) return false;
+        flags[static_cast<std::size_t>(index)] = 1;
+        return true;
+    }
+    static bool mark_outside(std::vector<unsigned char>& flags, int index);
 
     std::unique_ptr<ByteSink> null_sink_;
     int* error_cell_ = nullptr;

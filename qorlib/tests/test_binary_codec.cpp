@@ -9,6 +9,8 @@
 
 #include "ByteBuffer.h"
 #include "ByteChain.h"
+#include "QORLinkedList.h"
+#include "QORString.h"
 #include "TypeDecBinary.h"
 #include "TypeDecTextNoSpc.h"
 #include "TypeEncBinary.h"
@@ -199,6 +201,44 @@ TEST(BinaryCodec, ValuesSplitAcrossBlocks) {
             EXPECT_EQ(c.real ? d : i, 0) << c.what << ", blocks of " << block;
             EXPECT_EQ(in.error(), c.error) << c.what << ", blocks of " << block;
         }
+    }
+}
+
+// A sink that writes into memory takes the encoder's bytes in place while it
+// has room for a whole value, and through write where a block ends: for every
+// block size the chain holds the bytes a plain sink is given, records and
+// references included, and a closed writer takes nothing more.
+TEST(BinaryCodec, BytesWrittenInPlaceAreTheBytesOfWrite) {
+    QORString shared("twice");
+    QORLinkedList list;
+    list.append(&shared);
+    list.append(&shared);
+    list.append(nullptr);
+    const auto write = [&](QOROStream& out) {
+        for (int v : {0, 16, -8, 2048, 262144, INT_MIN, INT_MAX}) {
+            out << v;
+            out.put('c');
+        }
+        out << LONG_MIN << (1L << 40) << -0.75 << "text";
+        out << static_cast<const QORObject*>(&list);
+        out.put('\xE9');
+    };
+    const std::string expected = encoded<TypeEncBinary>(write);
+    for (int block : {1, 2, 11, 12, 13, 25, 8192}) {
+        ChainWriter sink(block, block);
+        {
+            TypeEncBinary out(&sink);
+            write(out);
+            sink.close();
+            const int size = sink.size();
+            out << 5;
+            out.put('x');
+            EXPECT_EQ(sink.size(), size) << "written after the close, blocks of " << block;
+        }
+        ChainReader reader(sink.first_block(), false);
+        const std::unique_ptr<ByteBuffer> bytes = reader.contents();
+        EXPECT_EQ(hex(std::string(bytes->chars(), static_cast<size_t>(bytes->size()))), hex(expected))
+            << "blocks of " << block;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "FreshListRead.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
 #include "QORIStream.h"
@@ -36,6 +37,9 @@ void FreshListRead::finish(QORIStream& in, QORLinkedList& list,
     // The elements that stand in the list more than once, found by one sort
     // rather than a tree node for every element; each is kept where it first stands.
     std::vector<const QORObject*> all, twice;
+    // Sized once: grown by doubling, a long list's copies would cost a dozen
+    // allocations, each large enough to make the allocator tidy its free lists.
+    all.reserve(static_cast<std::size_t>(list.count()));
     for (QORLinkOb* l = list.head(); l != nullptr; l = l->next()) all.push_back(l->object());
     std::sort(all.begin(), all.end());
     for (std::size_t i = 1; i < all.size(); ++i)

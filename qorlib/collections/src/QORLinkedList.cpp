@@ -1,5 +1,6 @@
 #include "QORLinkedList.h"
 
+#include <typeinfo>
 #include <unordered_set>
 
 #include "QORClass.h"
@@ -182,15 +183,21 @@ QORLinkedList::QORLinkedList(QORIStream& in) : QORObject(in) {
             in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
             return;
         }
+        // The type of the last element found not to be a link: the elements
+        // are mostly of one type, and a failing cast walks the whole hierarchy.
+        const std::type_info* not_link = nullptr;
         for (int i = 0; i < n; ++i) {
             QORObject* ob = in.read_object(QORObject::descriptor());
             if (in.error() != 0) break;
             // Links are a list's own structure, never its objects: one stored
             // as an object would belong to no one, so one read just now goes.
-            if (auto* link = dynamic_cast<QORLinkOb*>(ob)) {
-                if (!in.last_read_was_back_reference()) delete link;
-                in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
-                break;
+            if (ob != nullptr && (not_link == nullptr || typeid(*ob) != *not_link)) {
+                if (auto* link = dynamic_cast<QORLinkOb*>(ob)) {
+                    if (!in.last_read_was_back_reference()) delete link;
+                    in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
+                    break;
+                }
+                not_link = &typeid(*ob);
             }
             tell_observer(this, ob, in);
             // An owning list may only own what it read itself: an object reached by

@@ -25,29 +25,29 @@ void ByteWriter::attach(ByteBuffer* buffer, int high_water, bool owns) {
 
 void ByteWriter::attach_range(char* data, int n, int high_water) {
     if (data == nullptr || n < 0) n = 0;
-    start_ = current_ = data;
-    end_ = data + n;
+    start_ = room_ = data;
+    room_end_ = data + n;
     high_water_ = data + std::clamp(high_water, 0, n);
     closed_ = false;
     error_ = 0;
 }
 
 int ByteWriter::used() const {
-    return static_cast<int>(std::max(current_, high_water_) - start_);
+    return static_cast<int>(std::max(room_, high_water_) - start_);
 }
 
 int ByteWriter::size() const { return used(); }
 
 int ByteWriter::tell() {
     if (error_ != 0 || closed_) return -1;
-    return static_cast<int>(current_ - start_);
+    return static_cast<int>(room_ - start_);
 }
 
 int ByteWriter::seek(int pos) {
     if (closed_) return -1;
     if (pos >= 0 && pos <= used()) {
-        high_water_ = std::max(high_water_, current_);
-        current_ = start_ + pos;
+        high_water_ = std::max(high_water_, room_);
+        room_ = start_ + pos;
         error_ = 0;
         return 0;
     }
@@ -56,15 +56,17 @@ int ByteWriter::seek(int pos) {
 }
 
 void ByteWriter::close() {
-    high_water_ = std::max(high_water_, current_);
+    high_water_ = std::max(high_water_, room_);
     closed_ = true;
+    // Nothing more is written in place.
+    room_end_ = room_;
 }
 
 void ByteWriter::put(char c) {
     if (error_ != 0) return;
     while (!closed_) {
-        if (current_ < end_) {
-            *current_++ = c;
+        if (room_ < room_end_) {
+            *room_++ = c;
             return;
         }
         error_ = STREAM_END_OF_FILE_ERROR;
@@ -75,17 +77,17 @@ void ByteWriter::put(char c) {
 
 int ByteWriter::write(const char* buffer, int n) {
     // The encoders' tagged values are a few bytes each: copied here, not by a call.
-    if (n > 0 && n <= 16 && error_ == 0 && !closed_ && end_ - current_ >= n) {
-        for (int i = 0; i < n; ++i) current_[i] = buffer[i];
-        current_ += n;
+    if (n > 0 && n <= 16 && error_ == 0 && !closed_ && room_end_ - room_ >= n) {
+        for (int i = 0; i < n; ++i) room_[i] = buffer[i];
+        room_ += n;
         return n;
     }
     int done = 0;
     while (done < n && error_ == 0 && !closed_) {
-        const int k = std::min(n - done, static_cast<int>(end_ - current_));
+        const int k = std::min(n - done, static_cast<int>(room_end_ - room_));
         if (k > 0) {
-            std::memcpy(current_, buffer + done, static_cast<size_t>(k));
-            current_ += k;
+            std::memcpy(room_, buffer + done, static_cast<size_t>(k));
+            room_ += k;
             done += k;
         }
         if (done < n) {
@@ -100,10 +102,10 @@ int ByteWriter::copy_from(ByteSource& source, int n) {
     if (error_ != 0) return 0;
     int done = 0;
     while (done < n && error_ == 0 && !closed_) {
-        const int k = std::min(n - done, static_cast<int>(end_ - current_));
+        const int k = std::min(n - done, static_cast<int>(room_end_ - room_));
         if (k > 0) {
-            const int got = std::max(source.read(current_, k), 0);
-            current_ += got;
+            const int got = std::max(source.read(room_, k), 0);
+            room_ += got;
             done += got;
             if (got < k) break;
         }

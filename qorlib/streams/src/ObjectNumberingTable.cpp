@@ -79,7 +79,7 @@ int ObjectNumberingTable::enter(const void* ob) {
     if (ob == nullptr) return -1;
     // At most half the slots hold entries or the marks removed ones leave, so
     // that probe sequences stay short; mostly marks: rebuilt at the same size.
-    if (!slots_ || static_cast<std::size_t>(occupied_ + 1) * 2 > mask_ + 1) {
+    if (full()) {
         const std::size_t capacity = !slots_                                        ? kFirstCapacity
                                      : static_cast<std::size_t>(entries_) * 4 < mask_ + 1 ? mask_ + 1
                                                                                    : 2 * (mask_ + 1);
@@ -88,6 +88,33 @@ int ObjectNumberingTable::enter(const void* ob) {
     place(ob, next_);
     ++entries_;
     return next_++;
+}
+
+int ObjectNumberingTable::find_or_enter(const void* ob, bool& found) {
+    found = false;
+    if (ob == nullptr) return -1;
+    if (full()) {
+        // Entering rebuilds the table first: the two steps apart.
+        const int number = find(ob);
+        found = number >= 0;
+        return found ? number : enter(ob);
+    }
+    int number = -1;
+    // The walk find makes ends at the free slot where place would put ob.
+    for (Probe p = probe_of(ob);; p.next()) {
+        Slot& s = slots_[p.at];
+        if (!used(s)) {
+            if (number >= 0) {
+                found = true;
+                return number;
+            }
+            s = Slot{ob, next_, stamp_};
+            ++occupied_;
+            ++entries_;
+            return next_++;
+        }
+        if (s.ob == ob && (number < 0 || s.number < number)) number = s.number;
+    }
 }
 
 void ObjectNumberingTable::remove(const void* ob, int number) {

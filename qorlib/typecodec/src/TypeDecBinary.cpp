@@ -558,7 +558,8 @@ bool TypeDecBinary::read_int_record(const ClassDescriptor* d, int objects, int* 
 QORObject* TypeDecBinary::read_record(ClassDescriptor* r, bool& back_reference_read) {
     // The common record, taken whole while its opening lies in the source's
     // memory: of a class named before and known to be r or to derive from it.
-    // Anything else, or any doubt, reads it the general way below.
+    // Anything else but a null reference, or any doubt, reads it the general
+    // way below.
     if (error() == 0) {
         const unsigned char* next = nullptr;
         const ClassEntry* entry = ready_record_opening(next);
@@ -566,6 +567,12 @@ QORObject* TypeDecBinary::read_record(ClassDescriptor* r, bool& back_reference_r
             (entry->descriptor->index() == r->index() || entry->derives_from_index == r->index())) {
             source_->skip_ready(next);
             return read_record_body(entry->descriptor);
+        }
+        // A null reference, as common: its one character.
+        const unsigned char* p = source_->ready_bytes();
+        if (p != source_->ready_bytes_end() && *p == '*') {
+            source_->skip_ready(p + 1);
+            return nullptr;
         }
     }
     return read_record_in_general(r, back_reference_read);

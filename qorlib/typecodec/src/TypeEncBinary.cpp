@@ -27,10 +27,19 @@ int TypeEncBinary::encode(unsigned char tag, int tag_bits, unsigned long long ma
     return n;
 }
 
+void TypeEncBinary::put_plain(char c) {
+    if (unsigned char* at = room(1)) {
+        *at = static_cast<unsigned char>(c);
+        sink_->fill_room(reinterpret_cast<char*>(at + 1));
+        return;
+    }
+    sink_->put(c);
+}
+
 void TypeEncBinary::put(char c) {
     auto b = static_cast<unsigned char>(c);
     if (b < 0x80) {
-        sink_->put(c);
+        put_plain(c);
         return;
     }
     char escaped[2] = {static_cast<char>(kEscape), c};
@@ -48,14 +57,20 @@ int TypeEncBinary::write(const char* buffer, int n) {
 }
 
 void TypeEncBinary::write_integer(long long v) {
+    // Formed where the sink will hold it when it has the room, else here.
     unsigned char bytes[kTaggedRoom];
+    unsigned char* at = room(kTaggedRoom);
+    unsigned char* out = at != nullptr ? at : bytes;
     int n;
     if (v >= 0) {
-        n = encode(kIntegerTag, 4, static_cast<unsigned long long>(v), bytes);
+        n = encode(kIntegerTag, 4, static_cast<unsigned long long>(v), out);
     } else {
-        n = encode(kNegativeTag, 3, 0ULL - static_cast<unsigned long long>(v), bytes);
+        n = encode(kNegativeTag, 3, 0ULL - static_cast<unsigned long long>(v), out);
     }
-    sink_->write(reinterpret_cast<const char*>(bytes), n);
+    if (at != nullptr)
+        sink_->fill_room(reinterpret_cast<char*>(at + n));
+    else
+        sink_->write(reinterpret_cast<const char*>(bytes), n);
 }
 
 QOROStream& TypeEncBinary::operator<<(int v) {
@@ -110,17 +125,17 @@ QOROStream& TypeEncBinary::operator<<(const ByteBuffer& block) {
     return *this;
 }
 
-void TypeEncBinary::write_null_reference() { put('*'); }
+void TypeEncBinary::write_null_reference() { put_plain('*'); }
 
 void TypeEncBinary::write_back_reference(int number) {
-    put('@');
+    put_plain('@');
     *this << number;
 }
 
 void TypeEncBinary::begin_record(const ClassDescriptor& d) {
-    put('#');
-    *this << d.index();
+    put_plain('#');
+    write_integer(d.index());
     if (first_name_of_class(d.index())) *this << d.name().c_str();
 }
 
-void TypeEncBinary::end_record() { put('}'); }
+void TypeEncBinary::end_record() { put_plain('}'); }

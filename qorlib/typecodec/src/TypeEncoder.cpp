@@ -65,19 +65,15 @@ void TypeEncoder::note_version(int v) {
     if (v > highest_version_) highest_version_ = v;
 }
 
-bool TypeEncoder::mark(std::vector<unsigned char>& flags, int index) {
+bool TypeEncoder::mark_outside(std::vector<unsigned char>& flags, int index) {
     if (index < 0) return true;  // a class outside the registry: never remembered
-    auto i = static_cast<size_t>(index);
-    if (i >= flags.size()) {
-        // A class registered after the stream began (a plug-in loaded meanwhile).
-        try {
-            flags.resize(i + 1, 0);
-        } catch (const std::bad_alloc&) {
-            return true;
-        }
+    // A class registered after the stream began (a plug-in loaded meanwhile).
+    try {
+        flags.resize(static_cast<size_t>(index) + 1, 0);
+    } catch (const std::bad_alloc&) {
+        return true;
     }
-    if (flags[i] != 0) return false;
-    flags[i] = 1;
+    flags[static_cast<size_t>(index)] = 1;
     return true;
 }
 
@@ -90,9 +86,13 @@ void TypeEncoder::note_class(const ClassDescriptor* d) {
 bool TypeEncoder::enter_object(const QORObject* ob, int& existing) {
     existing = -1;
     if (table_ == nullptr) return true;
-    existing = table_->find(ob);
-    if (existing >= 0) return false;
-    if (table_->enter(ob) < 0) record_error(ENOMEM);
+    bool found = false;
+    const int number = table_->find_or_enter(ob, found);
+    if (found) {
+        existing = number;
+        return false;
+    }
+    if (number < 0) record_error(ENOMEM);
     return true;
 }
 
