@@ -108,6 +108,13 @@ void NodeGlyph::relayout() {
     after_move();
 }
 
+void NodeGlyph::follow_node() {
+    sync_position();
+    body_->follow_glyph();
+    recompute_bounds();
+    after_move();
+}
+
 QORRectangle NodeGlyph::inq_bounds_rect() const {
     QORRectangle r = const_cast<NodeGlyph*>(this)->bounds();
     QORLinkedList* up = node_->upstream_direct();
