@@ -96,10 +96,7 @@ void NodeGlyph::recompute_bounds() {
     bounds() = r;
 }
 
-void NodeGlyph::attached() {
-    recompute_bounds();
-    relayout();
-}
+void NodeGlyph::attached() { relayout(); }
 
 void NodeGlyph::relayout() {
     body_->attach(inq_canvas());
