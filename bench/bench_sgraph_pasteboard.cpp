@@ -2,12 +2,16 @@
 // (1,000 nodes and 1,200 wires, then twice that, to see it grow linearly),
 // and the repository window filled with 500 prototypes and searched by each
 // letter, beside a QListView in icon mode with uniform item sizes (its
-// fastest form) laid out and searched by keyboard over the same names.
+// fastest form) laid out and searched by keyboard over the same names. Both
+// take items made beforehand, show them in name order and size their cells
+// to the widest name, as the window sizes its grid to the widest box.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QListView>
 #include <QStringListModel>
+#include <QStyledItemDelegate>
 #include <memory>
 #include <string>
 #include <vector>
@@ -151,12 +155,14 @@ void BM_RepositoryFillAndJump(benchmark::State& state) {
         window->add_category(QORString("Bench"));
         window->select_category(QORString("Bench"), true);
         const int category = window->category_index(QORString("Bench"));
-        state.ResumeTiming();
+        // The prototypes are made beforehand, as the peer's names are.
+        std::vector<std::unique_ptr<StandInCNode>> prototypes;
         for (const auto& d : classes) {
-            auto n = std::make_unique<StandInCNode>(d.get());
-            n->create_channels();
-            window->insert_prototype(std::move(n), category);
+            prototypes.push_back(std::make_unique<StandInCNode>(d.get()));
+            prototypes.back()->create_channels();
         }
+        state.ResumeTiming();
+        for (auto& n : prototypes) window->insert_prototype(std::move(n), category);
         window->refresh();
         for (int key = 'A'; key <= 'Z'; ++key) benchmark::DoNotOptimize(window->key_jump(key));
         state.PauseTiming();
@@ -166,15 +172,47 @@ void BM_RepositoryFillAndJump(benchmark::State& state) {
 }
 BENCHMARK(BM_RepositoryFillAndJump)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// With uniform item sizes the view sizes every cell from the first row's
+// size hint, which would cut the wider names; this gives the first row the
+// hint of the widest name.
+class WidestNameDelegate : public QStyledItemDelegate {
+public:
+    int widest_row = 0;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return QStyledItemDelegate::sizeHint(option, index.sibling(widest_row, 0));
+    }
+};
+
 void BM_RepositoryPeerQListView(benchmark::State& state) {
     ensure_bench_app();
     QStringList names;
     for (const std::string& n : prototype_names()) names << QString::fromStdString(n);
+    // The widest name's row in name order is found once, before the loop:
+    // the repository's title widths come from its font's cache after the
+    // first fill, and measuring every name each time would cost the peer more.
+    int widest_row = 0;
+    {
+        QStringList sorted = names;
+        sorted.sort();
+        const QFontMetrics metrics(QListView().font());
+        int widest = -1;
+        for (int i = 0; i < sorted.size(); ++i)
+            if (const int w = metrics.horizontalAdvance(sorted[i]); w > widest) {
+                widest = w;
+                widest_row = i;
+            }
+    }
     // Every search starts afresh, as each jump of the repository does.
     QApplication::setKeyboardInputInterval(0);
     for (auto _ : state) {
-        QStringListModel model(names);
+        // In name order, byte-wise as the repository's.
+        QStringList sorted = names;
+        sorted.sort();
+        QStringListModel model(sorted);
+        WidestNameDelegate delegate;
+        delegate.widest_row = widest_row;
         QListView view;
+        view.setItemDelegate(&delegate);
         view.setViewMode(QListView::IconMode);
         view.setUniformItemSizes(true);
         view.resize(400, 300);

@@ -111,6 +111,9 @@ public:
     void sync_position();
     // The body lays itself out on the canvas, then the glyph counts as moved.
     void relayout();
+    // The node moved and its box kept its size: the glyph and its body take
+    // the node's position without laying the box out again.
+    void follow_node();
     void bring_into_view();
     void clear_channel_marks();
     // The index of the channel at a point relative to the glyph, or -1.

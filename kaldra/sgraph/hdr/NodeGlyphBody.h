@@ -51,6 +51,8 @@ public:
 
     // Lays out on the canvas (null only forgets the layout).
     void attach(GraphicCanvas* canvas);
+    // Takes the glyph's position, keeping the layout.
+    void follow_glyph();
     void draw(GraphicCanvasPainter& p, bool highlighted);
     void compute_fill_colour();
     double min_x_extent(bool with_texts) const;
@@ -103,6 +105,13 @@ protected:
     bool drawing_flat() const { return flat_; }
 
 private:
+    // The channels' total weights, 0 for a set that does not show.
+    struct ChannelWeights {
+        double inputs = 0.0;
+        double outputs = 0.0;
+    };
+    ChannelWeights channel_weights() const;
+    double min_x_extent(bool with_texts, const ChannelWeights& w) const;
     // The name shown under the title, or empty when none shows.
     QORString shown_label() const;
     double label_wrap_width() const;

@@ -96,14 +96,18 @@ void NodeGlyph::recompute_bounds() {
     bounds() = r;
 }
 
-void NodeGlyph::attached() {
-    recompute_bounds();
-    relayout();
-}
+void NodeGlyph::attached() { relayout(); }
 
 void NodeGlyph::relayout() {
     body_->attach(inq_canvas());
     // The layout sets the box's extents, which the bounds follow.
+    recompute_bounds();
+    after_move();
+}
+
+void NodeGlyph::follow_node() {
+    sync_position();
+    body_->follow_glyph();
     recompute_bounds();
     after_move();
 }

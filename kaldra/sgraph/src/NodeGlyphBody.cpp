@@ -125,6 +125,8 @@ void NodeGlyphBody::attach(GraphicCanvas* canvas) {
     }
 }
 
+void NodeGlyphBody::follow_glyph() { layout_position_ = draw_position_ = glyph_->position(); }
+
 void NodeGlyphBody::size_y(bool with_texts) {
     margin_ = 0.2 * y_extent_;
     if (with_texts) y_extent_ = title_height() + label_height();
@@ -134,18 +136,26 @@ void NodeGlyphBody::size_y(bool with_texts) {
 
 void NodeGlyphBody::layout_x(bool with_texts) {
     if (x_extent_ > 0) x_extent_ = 0;
-    const double m = min_x_extent(with_texts);
+    const ChannelWeights w = channel_weights();
+    const double m = min_x_extent(with_texts, w);
     if (x_extent_ < 0) requested_x_extent_ = m;
     x_extent_ = std::max(m, requested_x_extent_);
-    if (sgraph::visible_input_count(*node_) > 0) place_channels(*node_->inputs(), total_weight(*node_->inputs()));
-    if (sgraph::visible_output_count(*node_) > 0) place_channels(*node_->outputs(), total_weight(*node_->outputs()));
+    if (w.inputs > 0) place_channels(*node_->inputs(), w.inputs);
+    if (w.outputs > 0) place_channels(*node_->outputs(), w.outputs);
     node_->update_height(x_extent_ - 2);
 }
 
-double NodeGlyphBody::min_x_extent(bool with_texts) const {
-    double m = 45.0;
-    if (sgraph::visible_input_count(*node_) > 0) m = std::max(m, total_weight(*node_->inputs()));
-    if (sgraph::visible_output_count(*node_) > 0) m = std::max(m, total_weight(*node_->outputs()));
+NodeGlyphBody::ChannelWeights NodeGlyphBody::channel_weights() const {
+    ChannelWeights w;
+    if (sgraph::visible_input_count(*node_) > 0) w.inputs = total_weight(*node_->inputs());
+    if (sgraph::visible_output_count(*node_) > 0) w.outputs = total_weight(*node_->outputs());
+    return w;
+}
+
+double NodeGlyphBody::min_x_extent(bool with_texts) const { return min_x_extent(with_texts, channel_weights()); }
+
+double NodeGlyphBody::min_x_extent(bool with_texts, const ChannelWeights& w) const {
+    double m = std::max({45.0, w.inputs, w.outputs});
     if (with_texts) m = std::max(m, text_x_extent());
     return m;
 }
@@ -194,8 +204,9 @@ double NodeGlyphBody::title_width() const {
 
 QORString NodeGlyphBody::shown_label() const {
     QORString name = node_->name();
+    if (name.is_empty() && !always_show_label()) return name;
     const QORString menu = sgraph::class_menu_name(*node_);
-    if (name.is_empty() && always_show_label()) name = menu;
+    if (name.is_empty()) name = menu;
     if (name.is_empty() || (name == menu && !always_show_label())) return QORString();
     return name;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <unordered_set>
 
 #include "CNode.h"
@@ -148,7 +149,7 @@ std::vector<CNode*> upstream_nodes(const CNode& root, bool include_hidden, bool 
     return out;
 }
 
-bool is_class(const CNode& n, const char* name) { return QORString(n.class_name()) == QORString(name); }
+bool is_class(const CNode& n, const char* name) { return std::strcmp(n.class_name(), name) == 0; }
 
 int category_colour_index(const CNode& n) {
     const CNodeDescriptor* d = n.node_class_descriptor();

@@ -84,7 +84,7 @@ public:
 private:
     void fill();
     void make_frame();
-    // Sorts the prototypes taken since the last time and lists them again.
+    // Sorts the prototypes taken since the last time.
     void order() const;
 
     std::unique_ptr<RepositoryToolkit> controller_;
@@ -107,8 +107,11 @@ private:
     // The list's prototypes in its order, with their names and categories.
     mutable std::vector<Entry> entries_;
     mutable bool ordered_ = true;
+    // Whether the list holds the entries' prototypes, in their order; it is
+    // made again only when asked for.
+    mutable bool listed_ = true;
     // The glyphs the last fill made, in the display list's order, with their letters.
-    std::vector<std::pair<const NodeGlyph*, int>> shown_letters_;
+    std::vector<std::pair<NodeGlyph*, int>> shown_letters_;
     std::vector<std::unique_ptr<StandInCNode>> owned_;
     double cell_width_ = 0;
     double cell_height_ = 0;

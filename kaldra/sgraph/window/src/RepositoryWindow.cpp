@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <numeric>
 
 #include "CanvasHostWidget.h"
 #include "CNodeCategory.h"
@@ -141,14 +142,26 @@ void RepositoryWindow::insert_prototype(std::unique_ptr<StandInCNode> prototype,
 void RepositoryWindow::order() const {
     if (ordered_) return;
     ordered_ = true;
-    std::stable_sort(entries_.begin(), entries_.end(),
-                     [](const Entry& a, const Entry& b) { return compare_strings(a.name, b.name) < 0; });
-    prototype_list_.clear();
-    for (const Entry& e : entries_) prototype_list_.append(e.node);
+    listed_ = false;
+    // The entries' places are sorted, then the entries moved once each.
+    std::vector<std::size_t> by_name(entries_.size());
+    std::iota(by_name.begin(), by_name.end(), std::size_t{0});
+    std::stable_sort(by_name.begin(), by_name.end(), [this](std::size_t a, std::size_t b) {
+        return compare_strings(entries_[a].name, entries_[b].name) < 0;
+    });
+    std::vector<Entry> sorted;
+    sorted.reserve(entries_.size());
+    for (std::size_t i : by_name) sorted.push_back(std::move(entries_[i]));
+    entries_ = std::move(sorted);
 }
 
 const QORLinkedList& RepositoryWindow::prototypes() const {
     order();
+    if (!listed_) {
+        listed_ = true;
+        prototype_list_.clear();
+        for (const Entry& e : entries_) prototype_list_.append(e.node);
+    }
     return prototype_list_;
 }
 
@@ -157,12 +170,12 @@ void RepositoryWindow::remove_prototypes(int category) {
     shown_count_ = 0;
     shown_letters_.clear();
     order();
+    listed_ = false;
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (it->category != category) {
             ++it;
             continue;
         }
-        prototype_list_.remove(it->node);
         StandInCNode* gone = it->node;
         it = entries_.erase(it);
         owned_.erase(std::find_if(owned_.begin(), owned_.end(), [&](const auto& p) { return p.get() == gone; }));
@@ -227,8 +240,8 @@ void RepositoryWindow::fill() {
         const CNodeDescriptor* d = e.node->node_class_descriptor();
         NodeGlyph* g = make_node_glyph(d != nullptr ? d->name() : QORString(e.node->class_name()), e.node, manager_.get());
         if (g == nullptr) continue;
+        // Laid out as the canvas takes it.
         canvas_->add_graphic(g);
-        g->relayout();
         shown_letters_.emplace_back(g, e.letter);
         ++shown_count_;
         cell_width_ = std::max(cell_width_, e.node->get_height());
@@ -248,8 +261,7 @@ void RepositoryWindow::layout() {
     int row = rows - 1, column = 0;
     for_each_glyph(*canvas_, [&](NodeGlyph& g) {
         g.node()->set_position(Vector2((column + 0.5) * cell_width_, (row + 0.5) * cell_height_));
-        g.sync_position();
-        g.relayout();
+        g.follow_node();
         if (++column == columns) {
             column = 0;
             --row;
@@ -271,15 +283,17 @@ bool RepositoryWindow::key_jump(int key) {
     // The fill's glyphs come in the display list's order; any other is asked.
     std::size_t next_shown = 0;
     for (DisplayGraphic* d = canvas_->inq_display_list().first(); d != nullptr; d = d->next()) {
-        auto* g = dynamic_cast<NodeGlyph*>(d);
-        if (g == nullptr || g->node() == nullptr) continue;
-        if (first == nullptr) first = g;
+        NodeGlyph* g = nullptr;
         int f = 0;
-        if (next_shown < shown_letters_.size() && shown_letters_[next_shown].first == g) {
+        if (next_shown < shown_letters_.size() && shown_letters_[next_shown].first == d) {
+            g = shown_letters_[next_shown].first;
             f = shown_letters_[next_shown++].second;
         } else {
+            g = dynamic_cast<NodeGlyph*>(d);
+            if (g == nullptr || g->node() == nullptr) continue;
             f = jump_letter(*g->node());
         }
+        if (first == nullptr) first = g;
         if (f < key || f - key >= limit) continue;
         limit = f - key;
         found = g;

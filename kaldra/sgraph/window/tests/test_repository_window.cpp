@@ -1,5 +1,6 @@
 // The repository window over the registered node classes: a category shows
 // its prototypes only, a negative one all, a short row lies at the bottom,
+// boxes moved to a new grid keep their sizes and draw where they are now,
 // a typed letter scrolls to the nearest prototype at or after it, and the
 // drag a press starts names the prototype's class and a macro's path.
 #include <gtest/gtest.h>
@@ -94,6 +95,33 @@ TEST_F(Repository, FewerPrototypesThanColumnsLieInTheBottomRow) {
     window.select_index(small);
     window.refresh();
     for (NodeGlyph* g : shown()) EXPECT_DOUBLE_EQ(g->node()->position().y, 0.5 * window.cell_height());
+}
+
+TEST_F(Repository, ANarrowerCanvasMovesTheBoxesWithTheirSizesAndTheirBodiesFollow) {
+    window.select_index(-1);
+    window.refresh();
+    std::vector<double> widths;
+    std::vector<Vector2> before;
+    for (NodeGlyph* g : shown()) {
+        widths.push_back(g->body()->x_extent());
+        before.push_back(g->node()->position());
+    }
+    window.canvas_view().set_device_rect(QORRectangle(Vector2(0, 0), Vector2(250, 300)));
+    window.layout();
+    std::size_t i = 0, moved = 0;
+    for (NodeGlyph* g : shown()) {
+        const Vector2 at = g->node()->position();
+        moved += at.x != before[i].x || at.y != before[i].y;
+        EXPECT_DOUBLE_EQ(g->body()->x_extent(), widths[i++]);
+        EXPECT_DOUBLE_EQ(g->position().x, at.x);
+        EXPECT_DOUBLE_EQ(g->position().y, at.y);
+        // The body's edges and the glyph's bounds are where the node now is.
+        const Vector2 edge = g->body()->resize_handle_position();
+        EXPECT_DOUBLE_EQ(edge.x, at.x - g->body()->x_extent() / 2);
+        EXPECT_DOUBLE_EQ(edge.y, at.y);
+        EXPECT_TRUE(BoundRect(g->bounds()).rect().contains(at));
+    }
+    EXPECT_GT(moved, 0u);
 }
 
 TEST_F(Repository, ALetterScrollsToTheNearestPrototypeAtOrAfterIt) {
