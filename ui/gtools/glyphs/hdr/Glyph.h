@@ -98,7 +98,7 @@ public:
     void add_placement(GlyphOffset* record);
     // Unlinks the record; it is not deleted.
     void remove_placement(GlyphOffset* record);
-    const GlyphOffsetPtrEDList& inq_placements() const { return *placements_; }
+    const GlyphOffsetPtrEDList& inq_placements() const { return placements_; }
 
     // The most recently added watcher is told first.
     void add_bounds_watcher(GlyphWatcher* watcher);
@@ -128,14 +128,16 @@ private:
     // Every entry of both watcher lists that points to the watcher, untold.
     void drop_watcher(GlyphWatcher* watcher);
 
-    std::unique_ptr<GlyphOffsetPtrEDList> placements_;
+    // Inline and first, with the canvas: a walk reads the one and a cursor
+    // sets the other for every glyph it enters.
+    GlyphOffsetPtrEDList placements_;
+    GlyphCanvas* canvas_ = nullptr;
     Vector2 paste_origin_;
     int tag_ = 0;
     bool dragging_ = false;
     Matrix44 drag_matrix_;
     GlyphOverlayDrawer* overlay_drawer_ = nullptr;
     std::unique_ptr<GlyphWatcherPtrEDList> bounds_watchers_;
-    GlyphCanvas* canvas_ = nullptr;
     BoundRect bounds_;
     BoundRect damage_margin_;
     bool selected_ = false;
