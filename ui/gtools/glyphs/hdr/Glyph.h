@@ -59,8 +59,8 @@ public:
     virtual void set_mode(int mode);
     virtual bool snap_point(Vector2& local_point);
     virtual bool snap_point_to_selection(Vector2& local_point);
-    virtual void damage_with_margin(QORRectangle rect, QORRectangle margin);
-    virtual void damage(QORRectangle rect);
+    virtual void damage_with_margin(const QORRectangle& rect, const QORRectangle& margin);
+    virtual void damage(const QORRectangle& rect);
     virtual void damage_bounds();
     virtual bool has_transform();
     virtual Matrix44* inq_transform();
@@ -127,6 +127,8 @@ private:
     friend class GlyphWatcher;
     // Every entry of both watcher lists that points to the watcher, untold.
     void drop_watcher(GlyphWatcher* watcher);
+    // The rectangle, in this glyph's parent's terms, to every parent.
+    void damage_in_parents(const QORRectangle& rect);
 
     // Inline and first, with the canvas: a walk reads the one and a cursor
     // sets the other for every glyph it enters.

@@ -97,7 +97,7 @@ void Glyph::set_mode(int) {}
 bool Glyph::snap_point(Vector2&) { return false; }
 bool Glyph::snap_point_to_selection(Vector2& local_point) { return snap_point(local_point); }
 
-void Glyph::damage_with_margin(QORRectangle rect, QORRectangle margin) {
+void Glyph::damage_with_margin(const QORRectangle& rect, const QORRectangle& margin) {
     QORRectangle m = margin;
     if (!damage_margin_.is_empty()) m = margin.united(damage_margin_.rect());
     for (size_t i = 0; i < placements_.size(); ++i) {
@@ -106,10 +106,17 @@ void Glyph::damage_with_margin(QORRectangle rect, QORRectangle margin) {
     }
 }
 
-void Glyph::damage(QORRectangle rect) {
-    // Mapped in place: a request is passed up every level of the tree.
-    if (transform_is_own())
-        if (const Matrix44* own = inq_transform()) rect = transform_rect(*own, rect);
+void Glyph::damage(const QORRectangle& rect) {
+    // Passed up every level of the tree by reference: a new rectangle is made
+    // only where a level maps it.
+    const Matrix44* own = transform_is_own() ? inq_transform() : nullptr;
+    if (own)
+        damage_in_parents(transform_rect(*own, rect));
+    else
+        damage_in_parents(rect);
+}
+
+void Glyph::damage_in_parents(const QORRectangle& rect) {
     for (size_t i = 0; i < placements_.size(); ++i) {
         GlyphGroup* parent = placements_[i]->inq_parent();
         auto tell = [&](const QORRectangle& in) {
