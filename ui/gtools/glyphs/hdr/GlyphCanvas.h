@@ -150,11 +150,6 @@ private:
     bool inverse_held_ = false;
     // The squared local size of a canvas unit through the held inverse, once known.
     double held_scale_ = -1.0;
-    // The last point taken through the held inverse and where it went:
-    // siblings are asked for one point in turn.
-    Vector2 local_from_;
-    Vector2 local_to_;
-    bool local_held_ = false;
     // The last area both_ways worked out from an invertible matrix: a drag
     // step's area after the move is the next step's area before it.
     Matrix44 drag_area_matrix_;

@@ -1,8 +1,6 @@
 #include "GlyphCanvas.h"
 
-#include <bit>
 #include <cmath>
-#include <cstdint>
 
 #include "GlyphGroup.h"
 #include "GlyphMatrix.h"
@@ -44,12 +42,6 @@ bool same_elements(const Matrix44& a, const Matrix44& b) {
         for (int c = 0; c < 4; ++c)
             if (a.at(r, c) != b.at(r, c)) return false;
     return true;
-}
-
-// Bit for bit, so that a held result is only reused for the very same input.
-bool same_bits(const Vector2& a, const Vector2& b) {
-    return std::bit_cast<std::uint64_t>(a.x) == std::bit_cast<std::uint64_t>(b.x) &&
-           std::bit_cast<std::uint64_t>(a.y) == std::bit_cast<std::uint64_t>(b.y);
 }
 
 // Exactly, where BoundRect's == allows a tolerance.
@@ -119,7 +111,6 @@ void GlyphCanvas::copy_from(const GlyphCanvas& other) {
     inverse_known_ = false;
     inverse_held_ = false;
     held_scale_ = -1.0;
-    local_held_ = false;
     local_tolerance_ = -1.0;
 }
 
@@ -202,14 +193,8 @@ Vector2 GlyphCanvas::canvas_to_local(Vector2 p) {
         inverse_held_ = true;
         inverse_known_ = true;
         held_scale_ = -1.0;
-        local_held_ = false;
     }
-    if (!local_held_ || !same_bits(p, local_from_)) {
-        local_to_ = canvas_to_local_through(inverse_, p);
-        local_from_ = p;
-        local_held_ = true;
-    }
-    return local_to_;
+    return canvas_to_local_through(inverse_, p);
 }
 
 double GlyphCanvas::inq_scale() {
