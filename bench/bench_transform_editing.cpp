@@ -4,12 +4,20 @@
 //     the key edit (the rotation's angle keyed at the window's frame, live,
 //     then filed once at the release); beside QGraphicsItem::setRotation
 //     on a group of the same shapes (the box and its tag) in a QGraphicsScene,
-//     each move followed by the group's scene bounds.
+//     each move followed by the group's scene bounds. As ours keys the angle
+//     on every move (a change record made, applied and dropped, the track's
+//     node and its one watcher told) and files one record at the release, the
+//     peer's move is a QUndoCommand made, redone and dropped, writing the
+//     angle into a keyed value, its rotation change signalled to two
+//     listeners; the release pushes one command onto a QUndoStack.
 #include <benchmark/benchmark.h>
 
-#include <QGraphicsItemGroup>
+#include <QGraphicsObject>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
+#include <QMap>
+#include <QUndoCommand>
+#include <QUndoStack>
 #include <cmath>
 #include <memory>
 
@@ -117,22 +125,70 @@ void BM_RotateHandleDrag(benchmark::State& state) {
 }
 BENCHMARK(BM_RotateHandleDrag)->Name("TransformEditing/RotateHandleDrag")->Unit(benchmark::kMillisecond);
 
+// The handle group as a graphics object: its rotation is a property with a
+// change signal. Its bounds are its members', kept as a group keeps them.
+class PeerHandleGroup : public QGraphicsObject {
+public:
+    void add(QGraphicsItem* member) {
+        member->setParentItem(this);
+        bounds_ = childrenBoundingRect();
+    }
+    QRectF boundingRect() const override { return bounds_; }
+    void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
+
+private:
+    QRectF bounds_;
+};
+
+// The angle keyed at a frame and shown by the group's rotation.
+class PeerSetAngle : public QUndoCommand {
+public:
+    PeerSetAngle(QMap<int, double>& keys, PeerHandleGroup* group, int frame, double from, double to)
+        : QUndoCommand(QStringLiteral("Rotate")), keys_(keys), group_(group), frame_(frame), from_(from), to_(to) {}
+    void redo() override { set(to_); }
+    void undo() override { set(from_); }
+
+private:
+    void set(double degrees) {
+        keys_[frame_] = degrees;
+        group_->setRotation(degrees);
+    }
+    QMap<int, double>& keys_;
+    PeerHandleGroup* group_;
+    int frame_;
+    double from_, to_;
+};
+
 void BM_RotateHandleDragQGraphicsItemPeer(benchmark::State& state) {
     ensure_bench_app();
+    constexpr double kDegrees = 180 / 3.141592653589793;
     QGraphicsScene scene;
-    auto* group = new QGraphicsItemGroup;
-    group->addToGroup(new QGraphicsRectItem(-120, -80, 240, 160));
-    group->addToGroup(new QGraphicsRectItem(120, 80, 40, 14));  // the tag
+    auto* group = new PeerHandleGroup;
+    group->add(new QGraphicsRectItem(-120, -80, 240, 160));
+    group->add(new QGraphicsRectItem(120, 80, 40, 14));  // the tag
     scene.addItem(group);
+    QMap<int, double> keys;
+    QUndoStack undo;
+    constexpr int kFrame = 1;
+    // As the node and the track's watcher are told of the changed key.
+    bool modified = false;
+    double seen = 0;
+    QObject::connect(group, &QGraphicsObject::rotationChanged, [&] { modified = true; });
+    QObject::connect(group, &QGraphicsObject::rotationChanged, [&] { seen = keys.value(kFrame); });
     double sum = 0;
     for (auto _ : state) {
+        const double start = keys.value(kFrame);
         for (int i = 1; i <= kMoves; ++i) {
-            group->setRotation(i * kStep * 180 / 3.141592653589793);
+            PeerSetAngle(keys, group, kFrame, start, start + i * kStep * kDegrees).redo();
             sum += group->sceneBoundingRect().width();
         }
-        group->setRotation(0);
+        undo.push(new PeerSetAngle(keys, group, kFrame, start, start + kMoves * kStep * kDegrees));
     }
     benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(seen);
+    benchmark::DoNotOptimize(modified);
+    if (std::fabs(keys.value(kFrame) - state.iterations() * kMoves * kStep * kDegrees) > 1e-6 * state.iterations())
+        state.SkipWithError("the drag did not key the angle");
     state.SetItemsProcessed(state.iterations() * kMoves);
 }
 BENCHMARK(BM_RotateHandleDragQGraphicsItemPeer)

@@ -56,7 +56,8 @@ public:
     virtual void drag_point_hook(const Matrix44&) {}
     virtual void frames_changed(int first, int last);
     virtual void compute_box() = 0;
-    virtual BoundRect box() = 0;
+    // Kept by the glyph: a pick reads it without a copy.
+    virtual const BoundRect& box() = 0;
     virtual BoundRect inner_box() = 0;
     virtual QORColour selected_colour() = 0;
     virtual QORColour unselected_colour() = 0;
@@ -97,13 +98,14 @@ protected:
     void note_canvas();
 
 private:
+    // What a pick reads, together.
     CNode* node_;
     DWGlyphScene* scene_;
-    std::unique_ptr<DWGlyphColumnWatcher> watcher_;
-    double box_angle_ = 0;
     std::unique_ptr<DWNodeTag> tag_;
     bool tag_hit_ = false;
     bool tag_drag_ = false;
     bool picked_ = false;
     bool has_box_ = false;
+    std::unique_ptr<DWGlyphColumnWatcher> watcher_;
+    double box_angle_ = 0;
 };

@@ -68,6 +68,11 @@ private:
 
     DWRotateEditor* editor_;
     Vector2 grab_;
+    // The direction of the grab as last worked out, and the grab it is of:
+    // every step of a drag turns from the same grab.
+    Vector2 angle_grab_;
+    double grab_angle_ = 0;
+    bool grab_angle_known_ = false;
     double start_angle_ = 0;
     double new_angle_ = 0;
 };

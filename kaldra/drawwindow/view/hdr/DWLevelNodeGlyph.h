@@ -20,7 +20,7 @@ public:
     Matrix44* inq_transform() override { return &node_matrix_; }
     // The box under the node's matrix, kept for picking and drawing.
     void compute_box() override;
-    BoundRect box() override;
+    const BoundRect& box() override;
     BoundRect inner_box() override;
     QORColour selected_colour() override;
     QORColour unselected_colour() override;
@@ -30,8 +30,9 @@ public:
     bool node_hidden() const;
 
 private:
-    Matrix44 node_matrix_;
-    BoundRect box_;
-    // node_hidden as of the last bounds update, for picking without reading the node.
+    // node_hidden as of the last bounds update, for picking without reading
+    // the node; beside the box, which a pick reads next.
     bool hidden_ = false;
+    BoundRect box_;
+    Matrix44 node_matrix_;
 };

@@ -27,7 +27,7 @@ public:
     bool has_transform() override { return !matrix_is_identity_; }
     Matrix44* inq_transform() override { return &node_matrix_; }
     void compute_box() override;
-    BoundRect box() override { return outer_box_; }
+    const BoundRect& box() override { return outer_box_; }
     BoundRect inner_box() override { return inner_box_; }
     QORColour selected_colour() override;
     QORColour unselected_colour() override;

@@ -24,6 +24,9 @@ public:
     QORRectangle rect() const;
     void draw(GlyphPainter* painter);
 
+    // Set by the first drawing: before it the label is nowhere and holds no
+    // point. First, as every pick reads it.
+    bool placed = false;
     QORString text;
     Vector2 anchor;
     int anchor_corner = 0;
@@ -33,8 +36,6 @@ public:
     QORColour fill_colour{0, 0, 0};
     QORColour highlight_frame_colour{0.5, 0.5, 0.5};
     bool highlight = false;
-    // Set by the first drawing: before it the label is nowhere and holds no point.
-    bool placed = false;
 };
 
 class DWNodeTag {

@@ -26,6 +26,23 @@ bool DWGlyph::is_faded() const { return scene_ != nullptr && scene_->faded(); }
 
 namespace {
 DWView* view_of(const DWGlyphScene* scene) { return scene != nullptr ? scene->view() : nullptr; }
+
+// The box is axis-aligned: a side counts when the point projects inside it
+// (strictly), and the distance to it runs across the side.
+double box_distance(const BoundRect& b, const Vector2& p) {
+    if (b.is_empty()) return 1e100;
+    const QORRectangle& r = b.rect();
+    constexpr double kShortSide = 0.001;
+    double best = 1e100;
+    const bool tall = r.max_y() - r.min_y() >= kShortSide, wide = r.max_x() - r.min_x() >= kShortSide;
+    if (tall && p.y > r.min_y() && p.y < r.max_y()) {
+        best = std::min((p.x - r.max_x()) * (p.x - r.max_x()), (p.x - r.min_x()) * (p.x - r.min_x()));
+    }
+    if (wide && p.x > r.min_x() && p.x < r.max_x()) {
+        best = std::min(best, std::min((p.y - r.max_y()) * (p.y - r.max_y()), (p.y - r.min_y()) * (p.y - r.min_y())));
+    }
+    return best;
+}
 }  // namespace
 
 bool DWGlyph::boxes_shown() const {
@@ -111,28 +128,18 @@ void DWGlyph::reset_pick() {
 }
 
 double DWGlyph::pick_distance(const Vector2& p, int, int flags) {
-    note_canvas();
     if (is_faded() || (picked_ && flags != 0)) return -1.0;
     tag_hit_ = false;
-    if (tag_->contains(p)) {
-        tag_hit_ = true;
-        return 0.0;
+    // Only a placed label is hit, and only it reads the canvas matrix (every
+    // draw notes the matrix again).
+    if (tag_->label().placed) {
+        note_canvas();
+        if (tag_->contains(p)) {
+            tag_hit_ = true;
+            return 0.0;
+        }
     }
-    // The box is axis-aligned: a side counts when the point projects inside
-    // it (strictly), and the distance to it runs across the side.
-    const BoundRect b = box_is_outer() ? box() : inner_box();
-    if (b.is_empty()) return 1e100;
-    const QORRectangle& r = b.rect();
-    constexpr double kShortSide = 0.001;
-    double best = 1e100;
-    const bool tall = r.max_y() - r.min_y() >= kShortSide, wide = r.max_x() - r.min_x() >= kShortSide;
-    if (tall && p.y > r.min_y() && p.y < r.max_y()) {
-        best = std::min((p.x - r.max_x()) * (p.x - r.max_x()), (p.x - r.min_x()) * (p.x - r.min_x()));
-    }
-    if (wide && p.x > r.min_x() && p.x < r.max_x()) {
-        best = std::min(best, std::min((p.y - r.max_y()) * (p.y - r.max_y()), (p.y - r.min_y()) * (p.y - r.min_y())));
-    }
-    return best;
+    return box_is_outer() ? box_distance(box(), p) : box_distance(inner_box(), p);
 }
 
 bool DWGlyph::select(int flags) {

@@ -186,10 +186,15 @@ void DWRotateGlyph::compute_angle(const Matrix44& drag) {
         return;
     }
     Vector2 p = project_point(drag, grab_);
-    Vector2 g = grab_;
     p.normalise();
-    g.normalise();
-    new_angle_ = std::atan2(p.y, p.x) + start_angle_ - std::atan2(g.y, g.x);
+    if (!grab_angle_known_ || angle_grab_.x != grab_.x || angle_grab_.y != grab_.y) {
+        Vector2 g = grab_;
+        g.normalise();
+        grab_angle_ = std::atan2(g.y, g.x);
+        angle_grab_ = grab_;
+        grab_angle_known_ = true;
+    }
+    new_angle_ = std::atan2(p.y, p.x) + start_angle_ - grab_angle_;
 }
 
 void DWRotateGlyph::drag_matrix_hook(const Matrix44& drag) {

@@ -42,7 +42,7 @@ void DWLevelNodeGlyph::compute_box() {
     box_ = b.is_empty() ? b : BoundRect(transform_rect(node_matrix_, b.rect()));
 }
 
-BoundRect DWLevelNodeGlyph::box() { return box_; }
+const BoundRect& DWLevelNodeGlyph::box() { return box_; }
 
 BoundRect DWLevelNodeGlyph::inner_box() { return inq_bounds(); }
 

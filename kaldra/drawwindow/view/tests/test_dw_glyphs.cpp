@@ -92,7 +92,7 @@ public:
     BoxGlyph(const QORRectangle& r, double angle) : DWLevelNodeGlyph(nullptr, nullptr), box_(r) {
         set_box_angle(angle);
     }
-    BoundRect box() override { return box_; }
+    const BoundRect& box() override { return box_; }
     BoundRect inner_box() override { return box_; }
 
 private:

@@ -148,7 +148,7 @@ void drag_writes(int moves, double from, double to, Write write) {
 class XformBox : public DWLevelNodeGlyph {
 public:
     explicit XformBox(const QORRectangle& r) : DWLevelNodeGlyph(nullptr, nullptr), box_(r) {}
-    BoundRect box() override { return box_; }
+    const BoundRect& box() override { return box_; }
     BoundRect inner_box() override { return box_; }
 
 private:

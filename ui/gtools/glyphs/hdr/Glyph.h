@@ -59,8 +59,8 @@ public:
     virtual void set_mode(int mode);
     virtual bool snap_point(Vector2& local_point);
     virtual bool snap_point_to_selection(Vector2& local_point);
-    virtual void damage_with_margin(QORRectangle rect, QORRectangle margin);
-    virtual void damage(QORRectangle rect);
+    virtual void damage_with_margin(const QORRectangle& rect, const QORRectangle& margin);
+    virtual void damage(const QORRectangle& rect);
     virtual void damage_bounds();
     virtual bool has_transform();
     virtual Matrix44* inq_transform();
@@ -98,7 +98,7 @@ public:
     void add_placement(GlyphOffset* record);
     // Unlinks the record; it is not deleted.
     void remove_placement(GlyphOffset* record);
-    const GlyphOffsetPtrEDList& inq_placements() const { return *placements_; }
+    const GlyphOffsetPtrEDList& inq_placements() const { return placements_; }
 
     // The most recently added watcher is told first.
     void add_bounds_watcher(GlyphWatcher* watcher);
@@ -127,15 +127,19 @@ private:
     friend class GlyphWatcher;
     // Every entry of both watcher lists that points to the watcher, untold.
     void drop_watcher(GlyphWatcher* watcher);
+    // The rectangle, in this glyph's parent's terms, to every parent.
+    void damage_in_parents(const QORRectangle& rect);
 
-    std::unique_ptr<GlyphOffsetPtrEDList> placements_;
+    // Inline and first, with the canvas: a walk reads the one and a cursor
+    // sets the other for every glyph it enters.
+    GlyphOffsetPtrEDList placements_;
+    GlyphCanvas* canvas_ = nullptr;
     Vector2 paste_origin_;
     int tag_ = 0;
     bool dragging_ = false;
     Matrix44 drag_matrix_;
     GlyphOverlayDrawer* overlay_drawer_ = nullptr;
     std::unique_ptr<GlyphWatcherPtrEDList> bounds_watchers_;
-    GlyphCanvas* canvas_ = nullptr;
     BoundRect bounds_;
     BoundRect damage_margin_;
     bool selected_ = false;

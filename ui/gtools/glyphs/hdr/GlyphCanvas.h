@@ -84,7 +84,7 @@ public:
     // The point is in canvas coordinates, adjusted when the glyph accepts.
     virtual bool snap_point(Vector2& canvas_point);
     virtual bool snap_point_to_selection(Vector2& canvas_point);
-    virtual void damage(QORRectangle local_rect);
+    virtual void damage(const QORRectangle& local_rect);
     virtual void damage_bounds();
     virtual bool has_transform();
     virtual Matrix44* inq_transform();

@@ -37,9 +37,9 @@ public:
 
     // Removes the painter's clip, so that each redraw starts unclipped.
     void draw(GlyphPainter* painter) override;
-    void damage(QORRectangle rect) override;
+    void damage(const QORRectangle& rect) override;
     // Repaints from rect.min + margin.min to rect.max + margin.max.
-    void damage_with_margin(QORRectangle rect, QORRectangle margin) override;
+    void damage_with_margin(const QORRectangle& rect, const QORRectangle& margin) override;
     // Repaints the whole window.
     void damage_bounds() override;
     bool has_transform() override { return true; }
@@ -50,7 +50,7 @@ public:
     void update_bounds() override;
     void request_update() override;
     void changed(int code) override;
-    virtual void damage_window(QORRectangle rect);
+    virtual void damage_window(const QORRectangle& rect);
     virtual QORRectangle inq_window_rect();
 
     // Ignored unless the zoom is finite and within [1e-6, 1e6], and when the

@@ -9,6 +9,7 @@
 class Glyph;
 class GlyphCanvas;
 class GlyphGroup;
+class GlyphPtrEDList;
 
 class GlyphTreeWalker {
 public:
@@ -31,6 +32,8 @@ private:
     struct Frame {
         Glyph* glyph;
         GlyphGroup* group;  // null for a leaf
+        // The group's live member list (a group keeps one list for its life).
+        GlyphPtrEDList* members;
         bool pushed;        // its placement is on the cursor
         std::size_t next_member;
     };

@@ -35,17 +35,17 @@ QORRectangle in_parent(GlyphGroup* parent, const QORRectangle& r) {
 }
 }  // namespace
 
-Glyph::Glyph() : placements_(std::make_unique<GlyphOffsetPtrEDList>()) {}
+Glyph::Glyph() = default;
 
 Glyph::~Glyph() {
     notify_change_watchers();
     // A copy: a parent's remove_sub may edit the placements.
-    const GlyphOffsetPtrEDList records = *placements_;
+    const GlyphOffsetPtrEDList records = placements_;
     for (GlyphOffset* record : records) {
         if (GlyphGroup* parent = record->inq_parent()) parent->remove_sub(this);
         delete record;
     }
-    placements_->clear();
+    placements_.clear();
     // The watchers live on; each forgets this glyph.
     std::vector<GlyphWatcher*> told;
     for (auto* list : {bounds_watchers_.get(), change_watchers_.get()}) {
@@ -97,21 +97,28 @@ void Glyph::set_mode(int) {}
 bool Glyph::snap_point(Vector2&) { return false; }
 bool Glyph::snap_point_to_selection(Vector2& local_point) { return snap_point(local_point); }
 
-void Glyph::damage_with_margin(QORRectangle rect, QORRectangle margin) {
+void Glyph::damage_with_margin(const QORRectangle& rect, const QORRectangle& margin) {
     QORRectangle m = margin;
     if (!damage_margin_.is_empty()) m = margin.united(damage_margin_.rect());
-    for (size_t i = 0; i < placements_->size(); ++i) {
-        GlyphGroup* parent = (*placements_)[i]->inq_parent();
+    for (size_t i = 0; i < placements_.size(); ++i) {
+        GlyphGroup* parent = placements_[i]->inq_parent();
         parent->damage_with_margin(in_parent(parent, rect), m);
     }
 }
 
-void Glyph::damage(QORRectangle rect) {
-    // Mapped in place: a request is passed up every level of the tree.
-    if (transform_is_own())
-        if (const Matrix44* own = inq_transform()) rect = transform_rect(*own, rect);
-    for (size_t i = 0; i < placements_->size(); ++i) {
-        GlyphGroup* parent = (*placements_)[i]->inq_parent();
+void Glyph::damage(const QORRectangle& rect) {
+    // Passed up every level of the tree by reference: a new rectangle is made
+    // only where a level maps it.
+    const Matrix44* own = transform_is_own() ? inq_transform() : nullptr;
+    if (own)
+        damage_in_parents(transform_rect(*own, rect));
+    else
+        damage_in_parents(rect);
+}
+
+void Glyph::damage_in_parents(const QORRectangle& rect) {
+    for (size_t i = 0; i < placements_.size(); ++i) {
+        GlyphGroup* parent = placements_[i]->inq_parent();
         auto tell = [&](const QORRectangle& in) {
             if (damage_margin_.is_empty())
                 parent->damage(in);
@@ -138,7 +145,7 @@ void Glyph::update_bounds() {
     if (bounds_change_propagates()) {
         compute_bounds();
         if (bounds_ != old) notify_bounds_watchers();
-        for (size_t i = 0; i < placements_->size(); ++i) (*placements_)[i]->inq_parent()->update_bounds();
+        for (size_t i = 0; i < placements_.size(); ++i) placements_[i]->inq_parent()->update_bounds();
         return;
     }
     compute_bounds();
@@ -164,13 +171,13 @@ GlyphClipBoardProvider* Glyph::inq_clipboard_provider(GlyphCanvas*) { return nul
 bool Glyph::transform_is_own() { return false; }
 
 void Glyph::request_update() {
-    for (size_t i = 0; i < placements_->size(); ++i) (*placements_)[i]->inq_parent()->request_update();
+    for (size_t i = 0; i < placements_.size(); ++i) placements_[i]->inq_parent()->request_update();
 }
 
 void Glyph::changed(int code) {
-    for (size_t i = 0; i < placements_->size(); ++i) {
+    for (size_t i = 0; i < placements_.size(); ++i) {
         notify_change_watchers();
-        (*placements_)[i]->inq_parent()->changed(code);
+        placements_[i]->inq_parent()->changed(code);
     }
 }
 
@@ -180,16 +187,16 @@ QORObject* Glyph::inq_second_inspector() { return nullptr; }
 bool Glyph::needs_inspector_refresh() { return false; }
 
 GlyphOffset* Glyph::find_instance_in(GlyphGroup* group) const {
-    for (GlyphOffset* record : *placements_)
+    for (GlyphOffset* record : placements_)
         if (record->inq_parent() == group) return record;
     return nullptr;
 }
 
-void Glyph::add_placement(GlyphOffset* record) { placements_->push_back(record); }
+void Glyph::add_placement(GlyphOffset* record) { placements_.push_back(record); }
 
 void Glyph::remove_placement(GlyphOffset* record) {
-    auto it = std::find(placements_->begin(), placements_->end(), record);
-    if (it != placements_->end()) placements_->erase(it);
+    auto it = std::find(placements_.begin(), placements_.end(), record);
+    if (it != placements_.end()) placements_.erase(it);
 }
 
 void Glyph::add_bounds_watcher(GlyphWatcher* watcher) {

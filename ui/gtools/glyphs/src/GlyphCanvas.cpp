@@ -350,7 +350,7 @@ bool GlyphCanvas::snap_point_to_selection(Vector2& canvas_point) {
     return snap_with(&Glyph::snap_point_to_selection, canvas_point);
 }
 
-void GlyphCanvas::damage(QORRectangle local_rect) {
+void GlyphCanvas::damage(const QORRectangle& local_rect) {
     if (current_) current_->damage(local_rect);
 }
 void GlyphCanvas::damage_bounds() {

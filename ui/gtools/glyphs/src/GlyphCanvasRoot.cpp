@@ -28,9 +28,9 @@ void GlyphCanvasRoot::draw(GlyphPainter* painter) {
     if (painter) painter->clear_clip();
 }
 
-void GlyphCanvasRoot::damage(QORRectangle rect) { damage_window(rect); }
+void GlyphCanvasRoot::damage(const QORRectangle& rect) { damage_window(rect); }
 
-void GlyphCanvasRoot::damage_with_margin(QORRectangle rect, QORRectangle margin) {
+void GlyphCanvasRoot::damage_with_margin(const QORRectangle& rect, const QORRectangle& margin) {
     damage_window(QORRectangle(rect.inq_min() + margin.inq_min(), rect.inq_max() + margin.inq_max()));
 }
 
@@ -49,7 +49,7 @@ void GlyphCanvasRoot::update_bounds() {
     if (window_) window_->glyphs_moved();
 }
 
-void GlyphCanvasRoot::damage_window(QORRectangle rect) {
+void GlyphCanvasRoot::damage_window(const QORRectangle& rect) {
     if (window_) window_->repaint(rect);
 }
 

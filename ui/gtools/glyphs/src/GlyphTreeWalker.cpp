@@ -16,7 +16,7 @@ GlyphTreeWalker::~GlyphTreeWalker() = default;
 void GlyphTreeWalker::open_frame(Glyph* glyph, bool pushed) {
     GlyphPtrEDList* members = glyph->inq_sub_glyphs();
     GlyphGroup* group = members && !members->empty() ? dynamic_cast<GlyphGroup*>(glyph) : nullptr;
-    frames_.push_back({glyph, group, pushed, 0});
+    frames_.push_back({glyph, group, group ? members : nullptr, pushed, 0});
 }
 
 void GlyphTreeWalker::close_frame() {
@@ -36,7 +36,7 @@ bool GlyphTreeWalker::advance() {
     while (!frames_.empty()) {
         Frame& f = frames_.back();
         // The live list, read by index: a visit may remove members.
-        GlyphPtrEDList* members = f.group ? f.group->inq_sub_glyphs() : nullptr;
+        GlyphPtrEDList* members = f.members;
         bool opened = false;
         while (members && f.next_member < members->size()) {
             Glyph* member = (*members)[f.next_member++];

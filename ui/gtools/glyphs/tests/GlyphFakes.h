@@ -65,8 +65,8 @@ public:
     Matrix44 transform;
     bool transformed = false;
 
-    void damage(QORRectangle r) override { log.push_back("damage " + rect_text(r)); }
-    void damage_with_margin(QORRectangle r, QORRectangle m) override {
+    void damage(const QORRectangle& r) override { log.push_back("damage " + rect_text(r)); }
+    void damage_with_margin(const QORRectangle& r, const QORRectangle& m) override {
         log.push_back("damage " + rect_text(r) + " margin " + rect_text(m));
     }
     void changed(int code) override { log.push_back("changed " + std::to_string(code)); }

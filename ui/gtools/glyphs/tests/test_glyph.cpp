@@ -257,7 +257,7 @@ class RootGlyph : public TestGlyph {
 public:
     Log log;
     bool bounds_change_propagates() override { return false; }
-    void damage(QORRectangle r) override { log.push_back("damage " + rect_text(r)); }
+    void damage(const QORRectangle& r) override { log.push_back("damage " + rect_text(r)); }
 };
 
 TEST(Glyph, RootRepaintsOldAndNewBoundsWithoutTellingWatchers) {

@@ -45,7 +45,7 @@ public:
 
     void draw(GlyphPainter*) override { drawn.push_back("plain"); }
     void compute_bounds() override { set_bounds(BoundRect(box)); }
-    void damage(QORRectangle r) override { damaged.push_back(rect_text(r)); }
+    void damage(const QORRectangle& r) override { damaged.push_back(rect_text(r)); }
     void apply_transform(const Matrix44& m) override {
         box = transform_rect(m, box);
         if (applied_) ++*applied_;
