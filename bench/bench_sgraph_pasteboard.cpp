@@ -116,7 +116,7 @@ void BM_PasteNodesWithInnerWires(benchmark::State& state) {
     state.counters["nodes"] = static_cast<double>(board.copied_nodes().count());
     state.counters["wires"] = wires;
 }
-BENCHMARK(BM_PasteNodesWithInnerWires)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PasteNodesWithInnerWires)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 constexpr int kPrototypes = 500;
 
