@@ -145,34 +145,41 @@ int read_motion_block(MotionText& in, SubColumn* target) {
         SubColumn* track;
     };
     std::optional<Batch> batch(std::in_place, target);
+    // One hold for the whole block (the lock nests for the records' own holds);
+    // it is given up before any alert.
+    std::optional<EvaluationLockHold> hold(std::in_place);
+    bool cannot_hold = false;
     while (in.read_record(n, frame, values)) {
         const int count = sheet != nullptr ? sheet->frame_count() : target->frame_count();
-        const KeyCell* there = frame >= 1 && frame <= count ? target->find_key(frame) : nullptr;
-        const bool starts = there != nullptr && there->frame() == frame;
-        if (frame < 1 || frame > count || (!starts && !target->can_add_key(frame))) {
-            alert(named("xsheet/MotionCannotHold", name));
+        KeyCell* key = frame >= 1 && frame <= count ? target->find_key(frame) : nullptr;
+        const bool made = key == nullptr || key->frame() != frame;
+        if (frame < 1 || frame > count || (made && !target->can_add_key(frame))) {
+            cannot_hold = true;
             break;
         }
-        KeyCell* key = target->find_key(frame);
-        const bool made = key == nullptr || key->frame() != frame;
+        NumericKeyCell* numeric = nullptr;
         if (made) {
             // The key's view and its record, filed as the sheet window files a new key.
             if (view != nullptr) {
                 view->ensure_key(frame);
-            } else if (KeyCell* made = target->make_key_at(frame); made != nullptr && sheet != nullptr) {
-                sheet->add_change(new RemoveKeyCellUndo(made, nullptr));
+                key = target->find_key(frame);
+                if (KeyCell* previous = key != nullptr ? key->previous_key() : nullptr; previous != nullptr)
+                    view->refresh();
+                numeric = dynamic_cast<NumericKeyCell*>(key);
+            } else {
+                key = target->make_key_at(frame);
+                if (key != nullptr && sheet != nullptr) sheet->add_change(new RemoveKeyCellUndo(key, nullptr));
+                // Every key a numeric track makes is a numeric key.
+                numeric = static_cast<NumericKeyCell*>(key);
             }
-            key = target->find_key(frame);
-            if (KeyCell* previous = key != nullptr ? key->previous_key() : nullptr; previous != nullptr && view != nullptr)
-                view->refresh();
+        } else {
+            numeric = dynamic_cast<NumericKeyCell*>(key);
         }
-        auto* numeric = dynamic_cast<NumericKeyCell*>(key);
         auto* data = numeric != nullptr ? dynamic_cast<BaseNumericCellData*>(numeric->data()) : nullptr;
         if (data == nullptr || key->frame() != frame) break;
         if (made) {
             // The key's own record takes it out and puts it back with its values,
             // so they need no records of their own.
-            EvaluationLockHold hold;
             for (int i = 0; i < n && i < data->count(); ++i) data->set_component(i, converted(type, values[i]));
             values_set = true;
         } else {
@@ -185,6 +192,8 @@ int read_motion_block(MotionText& in, SubColumn* target) {
         }
         ++taken;
     }
+    hold.reset();
+    if (cannot_hold) alert(named("xsheet/MotionCannotHold", name));
     batch.reset();
     if (values_set) {
         // What a value's record does when it is set, once for them all.
