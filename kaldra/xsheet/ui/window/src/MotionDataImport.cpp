@@ -158,6 +158,11 @@ int read_motion_block(MotionText& in, SubColumn* target) {
             break;
         }
         NumericKeyCell* numeric = nullptr;
+        // A key just made here, with no view to show it in between, has had all its
+        // notices (changed, its in-betweens and its neighbour's flushed, its frame
+        // noted in the batch) and nothing has read it since: its values are stored
+        // inside the limits without the notices again.
+        bool fresh = false;
         if (made) {
             // The key's view and its record, filed as the sheet window files a new key.
             if (view != nullptr) {
@@ -171,6 +176,7 @@ int read_motion_block(MotionText& in, SubColumn* target) {
                 if (key != nullptr && sheet != nullptr) sheet->add_change(new RemoveKeyCellUndo(key, nullptr));
                 // Every key a numeric track makes is a numeric key.
                 numeric = static_cast<NumericKeyCell*>(key);
+                fresh = true;
             }
         } else {
             numeric = dynamic_cast<NumericKeyCell*>(key);
@@ -180,7 +186,15 @@ int read_motion_block(MotionText& in, SubColumn* target) {
         if (made) {
             // The key's own record takes it out and puts it back with its values,
             // so they need no records of their own.
-            for (int i = 0; i < n && i < data->count(); ++i) data->set_component(i, converted(type, values[i]));
+            for (int i = 0; i < n && i < data->count(); ++i) {
+                double v = converted(type, values[i]);
+                if (!fresh) {
+                    data->set_component(i, v);
+                    continue;
+                }
+                data->clamp(v, i);
+                data->store_component(i, v);
+            }
             values_set = true;
         } else {
             for (int i = 0; i < n && i < data->count(); ++i) {

@@ -148,9 +148,14 @@ TEST(MotionData, AKeyIsEditedInPlaceAndAHoldGetsANewKey) {
     s.pan->make_key_at(1);
     s.pan->make_key_at(10);
     KeyCell* first = s.pan->find_key(1);
+    auto* pan = static_cast<NumericSubColumn*>(s.pan);
+    EXPECT_EQ(pan->value(1, 3), 0.0) << "the in-between before";
     import_motion_text(s.sheet, nullptr, "Sub Column: Pan\n1 5100 5000\n5 5000 5200\n");
     EXPECT_EQ(s.pan->find_key(1), first) << "edited in place";
     EXPECT_EQ(MotionSheet::keys(s.pan), "1:60,0 5:0,120 10:0,0 ");
+    // Read before the import, the in-between shows the new key's values, not a stale one.
+    EXPECT_DOUBLE_EQ(pan->value(0, 3), 30.0);
+    EXPECT_DOUBLE_EQ(pan->value(1, 3), 60.0);
     s.manager.undo();
     EXPECT_EQ(MotionSheet::keys(s.pan), "1:0,0 10:0,0 ");
     s.manager.redo();
