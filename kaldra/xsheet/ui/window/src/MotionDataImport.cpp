@@ -158,10 +158,9 @@ int read_motion_block(MotionText& in, SubColumn* target) {
             break;
         }
         NumericKeyCell* numeric = nullptr;
-        // A key just made here, with no view to show it in between, has had all its
-        // notices (changed, its in-betweens and its neighbour's flushed, its frame
-        // noted in the batch) and nothing has read it since: its values are stored
-        // inside the limits without the notices again.
+        // A key just made with no view has had its notices (in-betweens flushed,
+        // frame noted in the batch) and nothing has read it since: its values
+        // need the limits only, not the notices again.
         bool fresh = false;
         if (made) {
             // The key's view and its record, filed as the sheet window files a new key.
