@@ -145,9 +145,12 @@ int read_motion_block(MotionText& in, SubColumn* target) {
         SubColumn* track;
     };
     std::optional<Batch> batch(std::in_place, target);
-    // One hold for the whole block (the lock nests for the records' own holds);
-    // it is given up before any alert.
-    std::optional<EvaluationLockHold> hold(std::in_place);
+    // Without a view, one hold for the whole block (the lock nests for the
+    // records' own holds), given up before any alert. With one, the views'
+    // work runs outside the lock, as the window may wait there for a render
+    // that waits for the lock: only the values are set under it.
+    std::optional<EvaluationLockHold> hold;
+    if (view == nullptr) hold.emplace();
     bool cannot_hold = false;
     while (in.read_record(n, frame, values)) {
         const int count = sheet != nullptr ? sheet->frame_count() : target->frame_count();
@@ -185,6 +188,8 @@ int read_motion_block(MotionText& in, SubColumn* target) {
         if (made) {
             // The key's own record takes it out and puts it back with its values,
             // so they need no records of their own.
+            std::optional<EvaluationLockHold> value_hold;
+            if (!hold) value_hold.emplace();
             for (int i = 0; i < n && i < data->count(); ++i) {
                 double v = converted(type, values[i]);
                 if (!fresh) {
