@@ -54,9 +54,10 @@ public:
     virtual void remove_wire_glyph(CNodeConnection* c);
     // Lays out again and repaints the glyph of a node (after a rewiring).
     virtual void refresh_node(CNode* node);
-    // The ordering test of the window's display list; null appends.
-    using Before = bool (*)(DisplayGraphic* a, DisplayGraphic* b);
-    virtual Before glyph_order() const { return nullptr; }
+    // The graphics that end the window's display list, node glyphs going
+    // before them; null appends.
+    using Trails = bool (*)(DisplayGraphic* r);
+    virtual Trails glyph_order() const { return nullptr; }
 
     // The status line: a message left for the next status refresh, and what
     // the line shows.

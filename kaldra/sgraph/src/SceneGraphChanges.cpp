@@ -67,8 +67,8 @@ void NodeInsertChange::revert() {
     GraphicCanvas* canvas = manager_->canvas();
     if (!sgraph::is_hidden(*node_) && canvas != nullptr) {
         if (NodeGlyph* g = make_node_glyph(QORString(node_->class_name()), node_, manager_)) {
-            if (SceneGraphGlyphManager::Before before = manager_->glyph_order())
-                canvas->inq_display_list().insert_ordered(g, before);
+            if (SceneGraphGlyphManager::Trails trails = manager_->glyph_order())
+                canvas->inq_display_list().insert_before_trailing(g, trails);
             else
                 canvas->add_graphic(g);
             g->relayout();
@@ -311,8 +311,8 @@ void NodeVisibilityChange::apply() {
     NodeGlyph* g = make_node_glyph(QORString(node_->class_name()), node_, manager_);
     if (g == nullptr) return;
     g->sync_position();
-    if (SceneGraphGlyphManager::Before before = manager_ != nullptr ? manager_->glyph_order() : nullptr)
-        canvas_->inq_display_list().insert_ordered(g, before);
+    if (SceneGraphGlyphManager::Trails trails = manager_ != nullptr ? manager_->glyph_order() : nullptr)
+        canvas_->inq_display_list().insert_before_trailing(g, trails);
     else
         canvas_->add_graphic(g);
     g->attached();

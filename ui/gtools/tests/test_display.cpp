@@ -76,6 +76,55 @@ TEST_F(Display, ListKeepsDrawingOrder) {
     EXPECT_EQ(list.last(), nullptr);
 }
 
+// Ids of 100 and up trail: each other graphic goes before the run of them
+// at the end. The run's start is kept between inserts, so each step changes
+// the list in a way that must not leave a stale start behind.
+TEST_F(Display, InsertsBeforeTheTrailingRunAsTheListChanges) {
+    TestCanvas c;
+    DisplayGraphicList& list = c.inq_display_list();
+    const auto trails = [](DisplayGraphic* r) { return r->inq_id() >= 100; };
+    enum Op { kInsert, kAppend, kPushFront, kUnlinkFirst, kUnlinkLast };
+    struct Step {
+        Op op;
+        int id;
+        std::vector<int> after;
+    };
+    const Step steps[] = {
+        {kInsert, 1, {1}},                          // empty list
+        {kInsert, 100, {1, 100}},                   // a trailing one starts the run
+        {kInsert, 2, {1, 2, 100}},
+        {kAppend, 101, {1, 2, 100, 101}},
+        {kInsert, 3, {1, 2, 3, 100, 101}},
+        {kInsert, 102, {1, 2, 3, 102, 100, 101}},   // joins the run as its start
+        {kInsert, 4, {1, 2, 3, 4, 102, 100, 101}},
+        {kAppend, 5, {1, 2, 3, 4, 102, 100, 101, 5}},  // the run is now empty
+        {kInsert, 6, {1, 2, 3, 4, 102, 100, 101, 5, 6}},
+        {kUnlinkLast, 0, {1, 2, 3, 4, 102, 100, 101, 5}},
+        {kUnlinkLast, 0, {1, 2, 3, 4, 102, 100, 101}},
+        {kInsert, 7, {1, 2, 3, 4, 7, 102, 100, 101}},  // the run is back
+        {kPushFront, 103, {103, 1, 2, 3, 4, 7, 102, 100, 101}},
+        {kUnlinkFirst, 0, {1, 2, 3, 4, 7, 102, 100, 101}},
+        {kUnlinkFirst, 0, {2, 3, 4, 7, 102, 100, 101}},
+    };
+    for (const Step& s : steps) {
+        switch (s.op) {
+        case kInsert: list.insert_before_trailing(new Named(s.id), trails); break;
+        case kAppend: c.add_graphic(new Named(s.id)); break;
+        case kPushFront: list.push_front(new Named(s.id)); break;
+        case kUnlinkFirst: c.remove_graphic(list.first()); break;
+        case kUnlinkLast: c.remove_graphic(list.last()); break;
+        }
+        EXPECT_EQ(ids(list), s.after) << "after step to " << s.id;
+    }
+    // Everything trails: a new graphic goes to the front.
+    c.clear_graphics();
+    for (int id : {100, 101}) list.insert_before_trailing(new Named(id), trails);
+    list.insert_before_trailing(new Named(8), trails);
+    EXPECT_EQ(ids(list), (std::vector<int>{8, 101, 100}));
+    EXPECT_EQ(list.first()->inq_canvas(), &c);
+    c.clear_graphics();
+}
+
 TEST_F(Display, GraphicDefaultsAndDamage) {
     Named g(0);
     EXPECT_EQ(g.inq_painter(), nullptr);

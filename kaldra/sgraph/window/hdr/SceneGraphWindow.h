@@ -112,7 +112,7 @@ public:
     // SceneGraphGlyphManager
     bool graph_locked() const override;
     QORColour wire_colour() const override;
-    Before glyph_order() const override;
+    Trails glyph_order() const override;
     void update_window() override;
 
     // PageGridClient

@@ -36,8 +36,8 @@
 namespace {
 
 // Node glyphs go before the run of wires at the end of the display list;
-// asked of every wire behind the insertion point, so the id, not a cast.
-bool node_goes_after(DisplayGraphic* r, DisplayGraphic*) { return r->inq_id() != ConnectionGlyph::kDisplayId; }
+// asked of every wire of the run, so the id, not a cast.
+bool is_wire_glyph(DisplayGraphic* r) { return r->inq_id() == ConnectionGlyph::kDisplayId; }
 
 template <class F>
 void for_each_node(const CNodeGraph& g, F f) {
@@ -137,11 +137,11 @@ void SceneGraphWindow::detach_graph() {
 }
 
 void SceneGraphWindow::insert_node_glyph(NodeGlyph* g) {
-    canvas_->inq_display_list().insert_ordered(g, node_goes_after);
+    canvas_->inq_display_list().insert_before_trailing(g, is_wire_glyph);
     g->attached();
 }
 
-SceneGraphGlyphManager::Before SceneGraphWindow::glyph_order() const { return node_goes_after; }
+SceneGraphGlyphManager::Trails SceneGraphWindow::glyph_order() const { return is_wire_glyph; }
 
 void SceneGraphWindow::record(Change* change) {
     if (graph() != nullptr) {

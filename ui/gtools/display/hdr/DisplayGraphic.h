@@ -101,6 +101,11 @@ public:
     virtual void push_front(DisplayGraphic* g);
     // After the last graphic R with before(R, g), else at the front.
     virtual void insert_ordered(DisplayGraphic* g, Before before);
+    // Before the run of graphics R with trails(R) that ends the list (at the
+    // front if every graphic trails). The run's start is kept while the list
+    // is unchanged, so a series of inserts does not walk the run each time.
+    using Trails = bool (*)(DisplayGraphic* r);
+    void insert_before_trailing(DisplayGraphic* g, Trails trails);
     // Unlinks and deletes.
     virtual void remove(DisplayGraphic* g);
     virtual void clear();
@@ -119,9 +124,17 @@ public:
 
 private:
     void attach(DisplayGraphic* g);
+    void link_after(DisplayGraphic* g, DisplayGraphic* after);
 
     DisplayGraphic* first_ = nullptr;
     DisplayGraphic* last_ = nullptr;
+    // Counts the changes to the chain: a kept run start is good while it stands.
+    std::uint64_t shape_ = 0;
+    struct TrailingRun {
+        Trails trails = nullptr;
+        std::uint64_t shape = 0;
+        DisplayGraphic* start = nullptr;  // null: the run is empty
+    } trailing_;
     GraphicCanvas* canvas_;
     PickIndex pick_index_;
 };

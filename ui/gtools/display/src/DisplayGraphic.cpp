@@ -45,6 +45,7 @@ DisplayGraphic* DisplayGraphic::find_next_by_id(int id) { return next() ? next()
 DisplayGraphicList::~DisplayGraphicList() { clear(); }
 
 void DisplayGraphicList::attach(DisplayGraphic* g) {
+    ++shape_;
     pick_index_.invalidate();
     g->canvas_ = canvas_;
     g->attached();
@@ -80,15 +81,47 @@ void DisplayGraphicList::insert_ordered(DisplayGraphic* g, Before before) {
             push_front(g);
             return;
         }
-        g->previous_ = after;
-        g->next_ = after->next_;
-        if (after->next_)
-            after->next_->previous_ = g;
-        else
-            last_ = g;
-        after->next_ = g;
+        link_after(g, after);
     }
     attach(g);
+}
+
+void DisplayGraphicList::link_after(DisplayGraphic* g, DisplayGraphic* after) {
+    g->previous_ = after;
+    g->next_ = after->next_;
+    if (after->next_)
+        after->next_->previous_ = g;
+    else
+        last_ = g;
+    after->next_ = g;
+}
+
+void DisplayGraphicList::insert_before_trailing(DisplayGraphic* g, Trails trails) {
+    if (!g) return;
+    if (trailing_.trails != trails || trailing_.shape != shape_) {
+        DisplayGraphic* start = nullptr;
+        for (DisplayGraphic* r = last_; r && trails(r); r = r->previous_) start = r;
+        trailing_ = {trails, shape_, start};
+    }
+    DisplayGraphic* start = trailing_.start;
+    // A trailing graphic joins the run as its start; any other leaves it be.
+    if (trails(g)) trailing_.start = g;
+    const std::uint64_t shape = shape_;
+    if (!first_) {
+        g->next_ = g->previous_ = nullptr;
+        first_ = last_ = g;
+        attach(g);
+    } else if (!start) {
+        link_after(g, last_);
+        attach(g);
+    } else if (!start->previous_) {
+        push_front(g);
+    } else {
+        link_after(g, start->previous_);
+        attach(g);
+    }
+    // Kept only if the insert was the one change: attached() may change the list.
+    if (shape_ == shape + 1) trailing_.shape = shape_;
 }
 
 void DisplayGraphicList::remove(DisplayGraphic* g) {
@@ -99,6 +132,7 @@ void DisplayGraphicList::remove(DisplayGraphic* g) {
 }
 
 void DisplayGraphicList::clear() {
+    ++shape_;
     pick_index_.invalidate();
     DisplayGraphic* g = first_;
     first_ = last_ = nullptr;
@@ -112,6 +146,7 @@ void DisplayGraphicList::clear() {
 
 void DisplayGraphicList::unlink(DisplayGraphic* g) {
     if (!g || !contains(g)) return;
+    ++shape_;
     pick_index_.invalidate();
     if (g->previous_)
         g->previous_->next_ = g->next_;
