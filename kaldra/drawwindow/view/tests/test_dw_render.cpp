@@ -372,6 +372,15 @@ TEST(DWRender, AnEditorDragRendersQuicklyWithoutWaitingForTheWorker) {
     }
 }
 
+// A delayed source wired to the camera, shown by a view rendering quick then
+// final passes, settled; the view is the rig's.
+static dwtest::DelaySource* settled_delay_view(Rig& rig) {
+    auto* source = imagetest::add_node<dwtest::DelaySource>(*rig.scene.graph());
+    rig.wire(source, rig.camera);
+    rig.make_view().set_render_settings(quality(true), 3);
+    return rig.settle() ? source : nullptr;
+}
+
 // What a drag step does with the render it finds: a finished one is taken at
 // once; one from before the drag still running is cancelled, and the quick
 // render starts on the first poll after it has ended.
@@ -384,11 +393,9 @@ TEST(DWRender, ADragStepTakesAFinishedRenderAtOnceAndStartsAfterACancelledOneEnd
     for (const Case c : {Case{"finished", 0, false}, Case{"a render from before the drag running", 40, true}}) {
         SCOPED_TRACE(c.name);
         Rig rig;
-        auto* source = imagetest::add_node<dwtest::DelaySource>(*rig.scene.graph());
-        rig.wire(source, rig.camera);
-        DWView& view = rig.make_view();
-        view.set_render_settings(quality(true), 3);
-        ASSERT_TRUE(rig.settle());
+        dwtest::DelaySource* source = settled_delay_view(rig);
+        ASSERT_NE(source, nullptr);
+        DWView& view = *rig.view;
         DWRenderedImageGlyph& image = rig.image();
         source->render_ms = c.render_ms;
         source->abortable = false;
@@ -427,11 +434,9 @@ TEST(DWRender, ADragStepTakesAFinishedRenderAtOnceAndStartsAfterACancelledOneEnd
 // a frame of its start, and the one started for that change is let finish.
 TEST(DWRender, DragStepsFasterThanTheQuickRenderStillShowImages) {
     Rig rig;
-    auto* source = imagetest::add_node<dwtest::DelaySource>(*rig.scene.graph());
-    rig.wire(source, rig.camera);
-    DWView& view = rig.make_view();
-    view.set_render_settings(quality(true), 3);
-    ASSERT_TRUE(rig.settle());
+    dwtest::DelaySource* source = settled_delay_view(rig);
+    ASSERT_NE(source, nullptr);
+    DWView& view = *rig.view;
     DWRenderedImageGlyph& image = rig.image();
     source->render_ms = 150;
     view.set_partial_node(true, source->serial());
